@@ -3,6 +3,8 @@
 #include <QObject>
 #include <QString>
 
+#include <atomic>
+
 // Walks the folder tree under Path depth-first, without recursion, the entries of each
 // folder in name order. Raises ListProcess for every entry and once more at the end.
 // Links to folders are not followed; only regular files (or links to them) are files.
@@ -11,7 +13,9 @@ class CFile : public QObject
     Q_OBJECT
 
 public:
-    enum PathType { End = 0, Folder = 1, File = 2 };
+    // Other: an entry that is neither a file nor a folder walked into (a FIFO, socket or
+    // device, a link to a folder, a dangling link).
+    enum PathType { End = 0, Folder = 1, File = 2, Other = 3 };
 
     explicit CFile(QObject *parent = nullptr);
     ~CFile() override;
@@ -19,11 +23,14 @@ public:
     QString Path() const;
     void setPath(const QString &path);
 
+    // May be set from any thread; the walk reads it before every entry.
     bool Cancel() const;
     void setCancel(bool cancel);
 
     // Walks synchronously on the calling thread. -1 when stopped by Cancel or when the
-    // root does not exist or cannot be opened, 0 when the walk ran to its end.
+    // root does not exist or cannot be opened, 0 when the walk ran to its end. The end
+    // event (an empty path, kind End) is raised in every case, also after a stop.
+    // Every walk keeps its own state, so Run may be called again from inside the event.
     int Run();
 
 signals:
@@ -31,5 +38,5 @@ signals:
 
 private:
     QString m_Path;
-    bool m_Cancel = false;
+    std::atomic<bool> m_Cancel = false;
 };

@@ -1,12 +1,17 @@
 #pragma once
 
+#include "SearchKey.h"
+
 #include <QObject>
 #include <QString>
 
 #include <memory>
 
 class CFile;
+class CPathSplit;
+class CTextFile;
 class CWildCard;
+class HitSource;
 
 // The search engine: walks the tree under Path, tests each file name against WildCard and
 // reports every occurrence of KeyWord in the matching files, in walk order.
@@ -33,6 +38,12 @@ public:
     // Walks synchronously, raising the events below; the walker's result (-1: stopped or failed).
     int Run();
 
+    // true (the default): the walk, the reads and the scans run ahead on worker threads and
+    // their results are replayed here in walk order, with the same events and values as
+    // the sequential walk. false: everything runs on the calling thread, one entry at a time.
+    void setLookAhead(bool lookAhead);
+    bool LookAhead() const;
+
 signals:
     // One per occurrence, and once with an empty path at the end of the walk.
     void ListProcess(int vlngSelY, int vlngSelX, int vlngHitLen, const QString &vstrHitLine,
@@ -41,10 +52,25 @@ signals:
     void Processing();
 
 private:
-    void CF_D_ListProcess(const QString &vstrPath, int venmPathType, bool &rblnCancel);
+    friend class LookAheadRun;
 
+    void CF_D_ListProcess(const QString &vstrPath, int venmPathType, bool &rblnCancel);
+    // Steps shared by the walker's events and their replay; false when this object was
+    // destroyed by a handler, so the caller must not touch it any more.
+    bool beginEntry();
+    bool isNameMatch(const QString &vstrPath);
+    bool reportHits(HitSource &hits, const QString &vstrPath);
+    bool reportEnd();
+    bool endEntry();
+    // The keyword and compare mode as they stand now, prepared for scanning.
+    const SearchKey &currentKey();
+
+    std::unique_ptr<CTextFile> Reader;
     std::unique_ptr<CWildCard> Matcher;
+    std::unique_ptr<CPathSplit> PathSplit;
     QString m_KeyWord;
     int m_Compare = 0;
     CFile *CF_D = nullptr;
+    bool m_LookAhead = true;
+    SearchKey m_key;
 };

@@ -5,11 +5,20 @@
 #include <QWidget>
 
 #include <functional>
+#include <memory>
 
 class ClassKTR;
+class ResultList;
+class SearchControls;
+class SearchWindowLayout;
+class ProgressCaption;
 
 // The search window: root path, wildcard, keyword and letter-case toggle, a search/stop
 // button, and the result list with the path of each result beside it.
+//
+// Run(true) returns only when the walk is over; every handler of every window runs nested
+// inside it. Delete a window with deleteLater() (or Qt::WA_DeleteOnClose): a deletion that
+// arrives while the window's own search is still on the stack waits until that call returns.
 class FormMain : public QWidget
 {
     Q_OBJECT
@@ -38,4 +47,57 @@ public:
     // and the window, whose KeyWord gives the length to select. Filled in by the application.
     using HitOpener = std::function<void(FormMain &window, const QString &path, int hitPosition)>;
     static void setHitOpener(HitOpener opener);
+
+    // The caption as it reads now. During a search the progress caption is written to the
+    // window (windowTitle()) at most every few milliseconds and whenever the search returns;
+    // this reads the latest one at any moment.
+    QString WindowTitle() const;
+    // 0 until the first start that passes the input checks; then the caption's length then.
+    int CaptionBaseLen() const { return m_CaptionBaseLen; }
+
+    // The result rows: "00012/00005 |text" per row, the path of each row, and the 1-based
+    // position of each row's occurrence with one trailing 0 (no elements before the first
+    // clearing). All three count every row reported so far, also those not yet drawn.
+    qsizetype ListMainCount() const;
+    QString ListMainText(qsizetype row) const;
+    QString ListHitPathText(qsizetype row) const;
+    const QList<int> &HitPositions() const;
+
+    // The Clear button: empties both lists and makes HitPositions the single element 0.
+    void Clear();
+
+protected:
+    void resizeEvent(QResizeEvent *event) override;
+    void closeEvent(QCloseEvent *event) override;
+    void changeEvent(QEvent *event) override;
+    bool event(QEvent *event) override;
+
+private:
+    void CKTR_ListProcess(int vlngSelY, int vlngSelX, int vlngHitLen, const QString &vstrHitLine,
+                          const QString &vstrPath, bool &rblnCancel);
+    void CKTR_Processing();
+    void CommandRun_Click();
+    void CommandPathView_Click();
+    void CommandWildCardOption_Click();
+    void mnuWildCardOptionList_Click(int index);
+    void ListMain_Click();
+    void ListMain_DblClick();
+
+    bool rootPathPasses(const QString &path) const;
+    void pushCaption();
+    // Brings the views and the caption up to date with the stores.
+    void flushProgress();
+
+    ClassKTR *CKTR = nullptr;
+    std::unique_ptr<SearchControls> ui;
+    std::unique_ptr<ResultList> Results;
+    std::unique_ptr<SearchWindowLayout> Layout;
+    std::unique_ptr<ProgressCaption> Progress;
+    class QTimer *m_CaptionTimer = nullptr;
+    int m_CaptionBaseLen = 0;
+    bool m_PushingCaption = false;
+    // Closed: later events of the engine (a walk still ending) are not taken.
+    bool m_IgnoreEngine = false;
+    int m_RunDepth = 0;
+    bool m_DeleteWhenIdle = false;
 };

@@ -1,0 +1,83 @@
+#include "FormParent.h"
+
+#include "CommandLine.h"
+#include "ModuleMain.h"
+
+#include "FormMain.h"
+#include "Twips.h"
+
+#include <QMenuBar>
+
+namespace {
+
+constexpr int clientWidthTwips = 2910;
+constexpr int clientHeightTwips = 345;
+
+} // namespace
+
+FormParent::FormParent(QWidget *parent)
+    : QMainWindow(parent, Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
+                              | Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint)
+{
+    // Top-level entries without sub-items: a click runs the command at once.
+    QMenuBar *bar = menuBar();
+    mnuNewSearch = bar->addAction(tr("&New Search"));
+    mnuNewSearch->setObjectName(QStringLiteral("mnuNewSearch"));
+    mnuQuit = bar->addAction(tr("&Quit"));
+    mnuQuit->setObjectName(QStringLiteral("mnuQuit"));
+    mnuAbout = bar->addAction(tr("&About"));
+    mnuAbout->setObjectName(QStringLiteral("mnuAbout"));
+    connect(mnuNewSearch, &QAction::triggered, this, &FormParent::mnuNewSearch_Click);
+    connect(mnuQuit, &QAction::triggered, this, &ModuleMain::QuitApp);
+    connect(mnuAbout, &QAction::triggered, this, &ModuleMain::ShowAbout);
+
+    // The client area below the menu bar is 2910 x 345 twips; the frame keeps that size.
+    setCentralWidget(new QWidget(this));
+    const int width = Twips::toPixelsX(this, clientWidthTwips);
+    const int height = Twips::toPixelsY(this, clientHeightTwips);
+    setFixedSize(width, bar->heightForWidth(width) + height);
+}
+
+void FormParent::Form_Load(const QString &commandLineText)
+{
+    QStringList arguments;
+    const int n = Module1::SplitCommandLine(arguments, commandLineText);
+    if (n == 0)
+        return;
+    const bool quick = arguments.at(0) == u"/q";
+    int i = quick ? 1 : 0;
+    while (i <= n - 1) {
+        FormMain *window = ModuleMain::SearchWindows().at(ModuleMain::NewSearchWindow());
+        window->setPath(arguments.at(i++));
+        if (i <= n - 1) {
+            window->setWildCard(arguments.at(i++));
+            if (i <= n - 1) {
+                window->setKeyWord(arguments.at(i++));
+                if (i <= n - 1) {
+                    // Any other value leaves the window's default: letter case does not count.
+                    const QString compare = arguments.at(i++).toLower();
+                    if (compare == u"t")
+                        window->setTextCompare(true);
+                    else if (compare == u"b")
+                        window->setTextCompare(false);
+                }
+            }
+        }
+        ShowOwned(window);
+        if (quick) {
+            window->Run(true);
+            break;
+        }
+    }
+}
+
+void FormParent::ShowOwned(FormMain *window)
+{
+    window->setParent(this, window->windowFlags() | Qt::Window);
+    window->show();
+}
+
+void FormParent::mnuNewSearch_Click()
+{
+    ShowOwned(ModuleMain::SearchWindows().at(ModuleMain::NewSearchWindow()));
+}

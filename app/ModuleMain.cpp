@@ -1,0 +1,143 @@
+#include "ModuleMain.h"
+
+#include "FormParent.h"
+#include "LastWindowWatcher.h"
+
+#include "CFormLayout.h"
+#include "FormMain.h"
+#include "Messages.h"
+
+#ifdef KTR_HAVE_VIEWER
+#include "HitOpening.h"
+#endif
+
+#include <QApplication>
+
+#include <cstdio>
+#include <cstdlib>
+
+namespace ModuleMain {
+
+namespace {
+
+int searchWindowCount = 0;
+
+QList<QPointer<FormMain>> &searchWindows()
+{
+    static QList<QPointer<FormMain>> instance;
+    return instance;
+}
+
+QPointer<FormParent> barWindow;
+
+CFormLayout &barLayout()
+{
+    static CFormLayout instance;
+    return instance;
+}
+
+EndHandler &endHandler()
+{
+    static EndHandler instance;
+    return instance;
+}
+
+void endNow()
+{
+    if (endHandler()) {
+        endHandler()();
+        return;
+    }
+    std::fflush(nullptr);
+    std::_Exit(EXIT_SUCCESS);
+}
+
+} // namespace
+
+void SetApplicationInfo()
+{
+    QCoreApplication::setApplicationName(QString::fromUtf8(KTR_APP_TITLE));
+    QCoreApplication::setApplicationVersion(QStringLiteral("%1.%2.%3")
+                                                .arg(KTR_VERSION_MAJOR)
+                                                .arg(KTR_VERSION_MINOR)
+                                                .arg(KTR_VERSION_PATCH));
+}
+
+QString BarCaption()
+{
+    return Messages::applicationTitle() + u' ' + QCoreApplication::applicationVersion();
+}
+
+FormParent *Main(const QString &commandLineText)
+{
+    SetApplicationInfo();
+#ifdef KTR_HAVE_VIEWER
+    // A double-click on a result row opens the hit in a viewer owned by its search window.
+    FormMain::setHitOpener([](FormMain &window, const QString &path, int hitPosition) {
+        OpenHit(&window, path, hitPosition, int(window.KeyWord().size()));
+    });
+#endif
+    // Qt's own rule ignores owned windows; the watcher counts every visible window.
+    QApplication::setQuitOnLastWindowClosed(false);
+    static LastWindowWatcher *watcher = nullptr;
+    if (!watcher) {
+        watcher = new LastWindowWatcher(qApp);
+        QObject::connect(watcher, &LastWindowWatcher::lastWindowClosed, qApp, &QCoreApplication::quit);
+    }
+
+    const QString caption = BarCaption();
+    auto *bar = new FormParent;
+    barWindow = bar;
+    bar->Form_Load(commandLineText);
+    bar->setWindowTitle(caption);
+    barLayout().SetForm(bar);
+    barLayout().SetMode(2);
+    bar->show();
+    return bar;
+}
+
+int SearchWindowCount()
+{
+    return searchWindowCount;
+}
+
+const QList<QPointer<FormMain>> &SearchWindows()
+{
+    return searchWindows();
+}
+
+int NewSearchWindow()
+{
+    const int c = ++searchWindowCount;
+    QList<QPointer<FormMain>> fresh(c + 1);
+    auto *window = new FormMain;
+    // Closed and dropped from here, the window object ends (after its own search returns).
+    window->setAttribute(Qt::WA_DeleteOnClose);
+    window->setWindowTitle(QStringLiteral("%1 [W %2]").arg(Messages::applicationTitle()).arg(c));
+    fresh[c - 1] = window;
+    searchWindows() = std::move(fresh);
+    return c - 1;
+}
+
+void QuitApp()
+{
+    if (!Messages::ask(QStringLiteral("It is Ended. Is it good?")))
+        return;
+    if (barWindow)
+        barWindow->close();
+    endNow();
+}
+
+void ShowAbout()
+{
+    Messages::inform(QStringLiteral("Copyright\t%1\r\nE-Mail\t%2")
+                         .arg(QString::fromUtf8(KTR_AUTHOR_NAME), QString::fromUtf8(KTR_AUTHOR_EMAIL)),
+                     QStringLiteral("About"));
+}
+
+void setEndHandler(EndHandler handler)
+{
+    endHandler() = std::move(handler);
+}
+
+} // namespace ModuleMain

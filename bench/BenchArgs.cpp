@@ -1,0 +1,53 @@
+#include "BenchArgs.h"
+
+#include <QFileInfo>
+
+bool BenchArgs::parse(const QStringList &arguments, QString &error)
+{
+    QStringList positional;
+    bool optionsOver = false;
+    for (const QString &arg : arguments) {
+        if (!optionsOver && arg == QLatin1String("--rows"))
+            rows = true;
+        else if (!optionsOver && arg == QLatin1String("--window"))
+            window = true;
+        else if (!optionsOver && arg == QLatin1String("--"))
+            optionsOver = true;
+        else if (!optionsOver && arg.startsWith(QLatin1String("--"))) {
+            error = QStringLiteral("unknown option %1").arg(arg);
+            return false;
+        } else
+            positional << arg;
+    }
+    if (positional.size() != 4) {
+        error = QStringLiteral("expected 4 arguments, got %1").arg(positional.size());
+        return false;
+    }
+    // The search window takes only absolute roots; both modes get the same one, so their rows
+    // compare equal.
+    root = positional[0];
+    if (QFileInfo(root).isRelative())
+        root = QFileInfo(root).absoluteFilePath();
+    wildCard = positional[1];
+    keyWord = positional[2];
+    const QString mode = positional[3];
+    if (mode == QLatin1String("t"))
+        ignoreCase = true;
+    else if (mode == QLatin1String("b"))
+        ignoreCase = false;
+    else {
+        error = QStringLiteral("the compare mode must be t or b, not '%1'").arg(mode);
+        return false;
+    }
+    return true;
+}
+
+QString BenchArgs::usage()
+{
+    return QStringLiteral(
+        "usage: ktr_bench [--rows] [--window] ROOT WILDCARD KEYWORD t|b\n"
+        "  t: letter case does not count; b: letter case counts\n"
+        "  --rows    print every occurrence: path TAB row text\n"
+        "  --window  search through a search window (offscreen), also print maxgap_ms\n"
+        "Last line on stderr: entries=N files=N hits=N seconds=S\n");
+}

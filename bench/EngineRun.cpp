@@ -1,0 +1,44 @@
+#include "EngineRun.h"
+
+#include "BenchArgs.h"
+#include "RowWriter.h"
+
+#include <ClassKTR.h>
+
+#include <QElapsedTimer>
+
+BenchCounts runEngineSearch(const BenchArgs &args, RowWriter *rows)
+{
+    BenchCounts counts;
+    ClassKTR engine;
+    engine.setPath(args.root);
+    engine.setWildCard(args.wildCard);
+    engine.setKeyWord(args.keyWord);
+    engine.setCompare(args.ignoreCase ? 1 : 0);
+
+    // The engine ticks Processing once per walker entry (the end of the walk included) and
+    // once after every reported occurrence, so entries = ticks - hits - 1.
+    std::int64_t ticks = 0;
+    QString lastPath;
+    QObject::connect(&engine, &ClassKTR::Processing, &engine, [&ticks] { ++ticks; });
+    QObject::connect(&engine, &ClassKTR::ListProcess, &engine,
+                     [&](int vlngSelY, int vlngSelX, int, const QString &vstrHitLine,
+                         const QString &vstrPath, bool &) {
+                         if (vstrPath.isEmpty())
+                             return; // the end of the walk
+                         ++counts.hits;
+                         if (vstrPath != lastPath) {
+                             ++counts.files;
+                             lastPath = vstrPath;
+                         }
+                         if (rows)
+                             rows->write(vstrPath, vlngSelY, vlngSelX, vstrHitLine);
+                     });
+
+    QElapsedTimer clock;
+    clock.start();
+    counts.result = engine.Run();
+    counts.seconds = double(clock.nsecsElapsed()) / 1e9;
+    counts.entries = ticks - counts.hits - 1;
+    return counts;
+}

@@ -1,0 +1,126 @@
+"""Generated inputs of the benchmark: one 1 GiB text file, and trees for the scaling runs.
+
+Each is made once into the cache folder; a marker file written last says it is complete, so an
+interrupted generation is redone on the next run.
+"""
+import os
+import shutil
+from pathlib import Path
+
+BIG_SIZE = 1 << 30
+BIG_KEYWORD = "ktr_rare_needle_q7z"
+BIG_HITS = 16
+
+SCALING_KEYWORD = "ktrhit"
+SCALING_FILES = (1_000, 10_000, 100_000)
+SCALING_HITS = (10, 1_000, 1_000_000)
+# Hits go into a tree of fixed size, so only their number changes between the runs.
+HIT_TREE_FILES = 100
+HIT_TREE_LINES = 10_000
+
+_DONE = ".ktr-complete"
+
+
+def _complete(folder):
+    return (folder / _DONE).exists()
+
+
+def _fresh(folder):
+    shutil.rmtree(folder, ignore_errors=True)
+    folder.mkdir(parents=True)
+
+
+def _mark(folder):
+    (folder / _DONE).write_text("ok\n")
+
+
+def big_file(folder, linux):
+    """A 1 GiB file of real C text (the kernel's sources, repeated) holding BIG_HITS lines with
+    the rare keyword at evenly spaced places. The marker sits beside the folder searched."""
+    folder = Path(folder)
+    big = folder / "big.txt"
+    marker = folder.parent / "bigfile.complete"
+    if big.exists() and marker.exists():
+        return big
+    _fresh(folder)
+    marker.unlink(missing_ok=True)
+    sample = bytearray()
+    for path in sorted(Path(linux, "kernel").rglob("*.c")):
+        sample += path.read_bytes()
+        if len(sample) >= 64 << 20:
+            break
+    sample = bytes(sample).replace(BIG_KEYWORD.encode(), b"")
+    step = BIG_SIZE // BIG_HITS
+    written = 0
+    with open(big, "wb") as out:
+        hit = 0
+        while written < BIG_SIZE:
+            chunk = sample[: min(len(sample), BIG_SIZE - written)]
+            # Cut at a line end so that the needle lines stay whole.
+            if len(chunk) < BIG_SIZE - written or True:
+                cut = chunk.rfind(b"\n")
+                chunk = chunk[: cut + 1] if cut > 0 else chunk
+            while hit < BIG_HITS and written + len(chunk) > hit * step + step // 2:
+                offset = chunk.find(b"\n", hit * step + step // 2 - written) + 1
+                if offset <= 0:
+                    break
+                line = f"\tcall_{BIG_KEYWORD}(ctx); /* the rare line {hit + 1} */\n".encode()
+                chunk = chunk[:offset] + line + chunk[offset:]
+                hit += 1
+            chunk = chunk[: BIG_SIZE - written]
+            out.write(chunk)
+            written += len(chunk)
+    marker.write_text("ok\n")
+    return big
+
+
+_FILLER = (
+    "/* A small generated source file for the scaling benchmark. */\n"
+    "static int scaling_value_%(n)d = %(n)d;\n"
+    "static int scaling_get_%(n)d(void)\n{\n\treturn scaling_value_%(n)d + 1;\n}\n"
+) * 8
+
+
+def _files_tree(folder, count):
+    """count small files (about 1 KiB, no keyword), 100 to a folder."""
+    for i in range(count):
+        sub = folder / f"d{i // 100:04d}"
+        if i % 100 == 0:
+            sub.mkdir()
+        (sub / f"f{i:06d}.c").write_text(_FILLER % {"n": i})
+
+
+def _hits_tree(folder, hits):
+    """HIT_TREE_FILES files of HIT_TREE_LINES lines each; `hits` of the lines, spread evenly over
+    the whole tree, hold the keyword once."""
+    total = HIT_TREE_FILES * HIT_TREE_LINES
+    every = total / hits
+    next_hit = 0.0
+    index = 0
+    for f in range(HIT_TREE_FILES):
+        lines = []
+        for ln in range(HIT_TREE_LINES):
+            if index >= next_hit and hits > 0:
+                lines.append(f"\tvalue = {SCALING_KEYWORD}(value, {ln});   /* counted */\n")
+                next_hit += every
+            else:
+                lines.append(f"\tvalue = scaling_step(value, {ln});   /* filler line */\n")
+            index += 1
+        (folder / f"part{f:03d}.c").write_text("".join(lines))
+
+
+def scaling_tree(cache, kind, count):
+    """The tree for one scaling point; the marker beside it, not in it."""
+    cache = Path(cache)
+    folder = cache / f"{kind}-{count}"
+    marker = cache / f"{kind}-{count}.complete"
+    if folder.is_dir() and marker.exists():
+        return folder
+    marker.unlink(missing_ok=True)
+    _fresh(folder)
+    if kind == "files":
+        _files_tree(folder, count)
+    else:
+        _hits_tree(folder, count)
+    marker.write_text("ok\n")
+    return folder

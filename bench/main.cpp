@@ -1,0 +1,87 @@
+// ktr_bench: one search through KTR's engine (or its search window), for benchmarks.
+#include "BenchArgs.h"
+#include "EngineRun.h"
+#include "RowWriter.h"
+
+#ifdef KTR_BENCH_WINDOW
+#include "WindowRun.h"
+#include <QApplication>
+#endif
+
+#include <QCoreApplication>
+
+#include <cstdio>
+#include <memory>
+#include <unistd.h>
+
+namespace {
+
+QStringList argumentsOf(int argc, char **argv)
+{
+    QStringList list;
+    for (int i = 1; i < argc; ++i)
+        list << QString::fromLocal8Bit(argv[i]);
+    return list;
+}
+
+bool wantsWindow(int argc, char **argv)
+{
+    for (int i = 1; i < argc; ++i)
+        if (qstrcmp(argv[i], "--window") == 0)
+            return true;
+    return false;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    BenchArgs args;
+    QString error;
+    std::unique_ptr<QCoreApplication> app;
+    if (wantsWindow(argc, argv)) {
+#ifdef KTR_BENCH_WINDOW
+        if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+            qputenv("QT_QPA_PLATFORM", "offscreen");
+        app = std::make_unique<QApplication>(argc, argv);
+#else
+        std::fputs("ktr_bench: built without the search window, --window is not available\n",
+                   stderr);
+        return 2;
+#endif
+    } else {
+        app = std::make_unique<QCoreApplication>(argc, argv);
+    }
+
+    if (!args.parse(argumentsOf(argc, argv), error)) {
+        std::fprintf(stderr, "ktr_bench: %s\n%s", qPrintable(error), qPrintable(BenchArgs::usage()));
+        return 2;
+    }
+
+    std::unique_ptr<RowWriter> rows;
+    if (args.rows)
+        rows = std::make_unique<RowWriter>(STDOUT_FILENO);
+
+    BenchCounts counts;
+#ifdef KTR_BENCH_WINDOW
+    if (args.window)
+        counts = runWindowSearch(args, rows.get());
+    else
+#endif
+        counts = runEngineSearch(args, rows.get());
+    if (rows)
+        rows->flush();
+
+    if (!counts.messages.isEmpty())
+        std::fprintf(stderr, "messages: %s", qPrintable(counts.messages));
+    if (counts.result == -1)
+        std::fputs("ktr_bench: the walk was stopped or failed (-1)\n", stderr);
+    // One last line, so scripts can take it with tail -1.
+    std::fprintf(stderr, "entries=%lld files=%lld hits=%lld seconds=%.6f",
+                 static_cast<long long>(counts.entries), static_cast<long long>(counts.files),
+                 static_cast<long long>(counts.hits), counts.seconds);
+    if (args.window)
+        std::fprintf(stderr, " maxgap_ms=%.1f", counts.maxGapMs);
+    std::fputc('\n', stderr);
+    return counts.result == -1 ? 1 : 0;
+}

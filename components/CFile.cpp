@@ -1,0 +1,225 @@
+#include "CFile.h"
+
+#include <QFile>
+#include <QPointer>
+
+#include <algorithm>
+#include <vector>
+
+#ifdef Q_OS_UNIX
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#else
+#include <QDir>
+#include <QFileInfo>
+#endif
+
+namespace {
+
+struct Child
+{
+    QString name;
+    QByteArray sortKey; // names sort by their bytes (POSIX) or code units
+    int kind = CFile::Other;
+};
+
+// The entries of one folder, read at once and sorted, and how far the walk has got in them.
+struct Frame
+{
+    QString folder; // ends with the separator
+    std::vector<Child> children;
+    size_t next = 0;
+};
+
+#ifdef Q_OS_UNIX
+
+int kindOfStat(const struct stat &st)
+{
+    if (S_ISREG(st.st_mode))
+        return CFile::File;
+    if (S_ISDIR(st.st_mode))
+        return CFile::Folder;
+    return CFile::Other;
+}
+
+// A link counts as a file when it leads to a regular file; a link to a folder is not
+// walked into (no loops), a dangling link is neither.
+int kindOfLink(int dirFd, const char *name)
+{
+    struct stat st;
+    if (fstatat(dirFd, name, &st, 0) != 0)
+        return CFile::Other;
+    return S_ISREG(st.st_mode) ? CFile::File : CFile::Other;
+}
+
+int kindOf(int dirFd, const struct dirent *entry)
+{
+    switch (entry->d_type) {
+    case DT_REG:
+        return CFile::File;
+    case DT_DIR:
+        return CFile::Folder;
+    case DT_LNK:
+        return kindOfLink(dirFd, entry->d_name);
+    case DT_UNKNOWN: {
+        struct stat st;
+        if (fstatat(dirFd, entry->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0)
+            return CFile::Other;
+        if (S_ISLNK(st.st_mode))
+            return kindOfLink(dirFd, entry->d_name);
+        return kindOfStat(st);
+    }
+    default:
+        return CFile::Other;
+    }
+}
+
+// Lists a folder; false when it cannot be opened. O_NOFOLLOW: a folder that was replaced
+// by a link since it was listed is not entered. A path longer than the system allows
+// cannot be opened either, so such deep folders are skipped like unreadable ones.
+bool listFolder(const QString &folder, std::vector<Child> &children)
+{
+    const QByteArray encoded = QFile::encodeName(folder);
+    const int fd = ::open(encoded.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    DIR *dir = ::fdopendir(fd);
+    if (!dir) {
+        ::close(fd);
+        return false;
+    }
+    while (const struct dirent *entry = ::readdir(dir)) {
+        const char *name = entry->d_name;
+        if (name[0] == '.' && (name[1] == 0 || (name[1] == '.' && name[2] == 0)))
+            continue;
+        Child child;
+        child.sortKey = QByteArray(name);
+        child.name = QFile::decodeName(child.sortKey);
+        child.kind = kindOf(fd, entry);
+        children.push_back(std::move(child));
+    }
+    ::closedir(dir);
+    return true;
+}
+
+#else
+
+bool listFolder(const QString &folder, std::vector<Child> &children)
+{
+    QDir dir(folder);
+    if (!dir.exists() || !dir.isReadable())
+        return false;
+    const QFileInfoList infos = dir.entryInfoList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+    for (const QFileInfo &info : infos) {
+        Child child;
+        child.name = info.fileName();
+        child.sortKey = QByteArray(reinterpret_cast<const char *>(child.name.utf16()), child.name.size() * 2);
+        if (info.isSymLink() || info.isJunction())
+            child.kind = info.isFile() ? CFile::File : CFile::Other;
+        else if (info.isDir())
+            child.kind = CFile::Folder;
+        else
+            child.kind = info.isFile() ? CFile::File : CFile::Other;
+        children.push_back(std::move(child));
+    }
+    return true;
+}
+
+#endif
+
+QString withSeparator(const QString &folder)
+{
+#ifdef Q_OS_WIN
+    if (folder.endsWith(QLatin1Char('\\')) || folder.endsWith(QLatin1Char('/')))
+        return folder;
+    return folder + QLatin1Char('\\');
+#else
+    return folder.endsWith(QLatin1Char('/')) ? folder : folder + QLatin1Char('/');
+#endif
+}
+
+bool openFrame(const QString &folder, Frame &frame)
+{
+    frame.folder = withSeparator(folder);
+    if (!listFolder(folder, frame.children))
+        return false;
+    std::sort(frame.children.begin(), frame.children.end(),
+              [](const Child &a, const Child &b) { return a.sortKey < b.sortKey; });
+    return true;
+}
+
+} // namespace
+
+CFile::CFile(QObject *parent)
+    : QObject(parent)
+{
+}
+
+CFile::~CFile() = default;
+
+QString CFile::Path() const
+{
+    return m_Path;
+}
+
+void CFile::setPath(const QString &path)
+{
+    m_Path = path;
+}
+
+bool CFile::Cancel() const
+{
+    return m_Cancel.load(std::memory_order_relaxed);
+}
+
+void CFile::setCancel(bool cancel)
+{
+    m_Cancel.store(cancel, std::memory_order_relaxed);
+}
+
+int CFile::Run()
+{
+    // The walk's state lives here, not in the object, so a nested Run (from inside the
+    // event) walks on its own and the outer walk goes on untouched afterwards.
+    // A handler may also destroy this walker; the walk then ends at once.
+    QPointer<CFile> self(this);
+    std::vector<Frame> stack;
+    bool failed = false;
+    {
+        Frame root;
+        if (m_Path.isEmpty() || !openFrame(m_Path, root))
+            failed = true;
+        else
+            stack.push_back(std::move(root));
+    }
+
+    while (!stack.empty()) {
+        if (Cancel())
+            break;
+        Frame &top = stack.back();
+        if (top.next == top.children.size()) {
+            stack.pop_back();
+            continue;
+        }
+        const Child &child = top.children[top.next++];
+        const QString path = top.folder + child.name;
+        const int kind = child.kind;
+        bool cancel = Cancel();
+        emit ListProcess(path, kind, cancel);
+        if (!self)
+            return -1;
+        if (kind == Folder) {
+            Frame frame;
+            if (openFrame(path, frame)) // a folder that cannot be opened is skipped
+                stack.push_back(std::move(frame));
+        }
+    }
+
+    // The result is taken before the end event: its handler may set Cancel for the next search.
+    const int result = (failed || Cancel()) ? -1 : 0;
+    bool cancel = Cancel();
+    emit ListProcess(QString(), End, cancel);
+    return result;
+}

@@ -1,0 +1,181 @@
+#include "TextCodecIcu.h"
+
+#include <unicode/ucnv.h>
+#include <unicode/ucsdet.h>
+
+#include <cstring>
+#include <memory>
+
+namespace TextCodecIcu {
+
+namespace {
+
+// The detector looks at this many bytes, from the line where the first non-ASCII byte is:
+// enough for its statistics, and the cost stays the same however large the file is.
+constexpr qsizetype kSampleSize = 64 * 1024;
+// Below this the detector is guessing; such text is left to the one-byte-per-character reading.
+constexpr int32_t kMinConfidence = 10;
+
+struct ConverterCloser
+{
+    void operator()(UConverter *c) const { ucnv_close(c); }
+};
+using Converter = std::unique_ptr<UConverter, ConverterCloser>;
+
+struct DetectorCloser
+{
+    void operator()(UCharsetDetector *d) const { ucsdet_close(d); }
+};
+using Detector = std::unique_ptr<UCharsetDetector, DetectorCloser>;
+
+// A converter that stops at the first invalid, unmapped or only approximately mapped character.
+Converter openStrict(const char *encoding)
+{
+    UErrorCode err = U_ZERO_ERROR;
+    Converter conv(ucnv_open(encoding, &err));
+    if (U_FAILURE(err))
+        return nullptr;
+    ucnv_setToUCallBack(conv.get(), UCNV_TO_U_CALLBACK_STOP, nullptr, nullptr, nullptr, &err);
+    ucnv_setFromUCallBack(conv.get(), UCNV_FROM_U_CALLBACK_STOP, nullptr, nullptr, nullptr, &err);
+    ucnv_setFallback(conv.get(), false);
+    if (U_FAILURE(err))
+        return nullptr;
+    return conv;
+}
+
+bool isWanted(const char *name)
+{
+    // UTF-8 has been tried before; the others would read binary files as text without ASCII.
+    static const char *const excluded[] = {"UTF-8", "UTF-16BE", "UTF-16LE", "UTF-32BE",
+                                           "UTF-32LE", "IBM420_rtl", "IBM420_ltr",
+                                           "IBM424_rtl", "IBM424_ltr"};
+    for (const char *e : excluded) {
+        if (std::strcmp(name, e) == 0)
+            return false;
+    }
+    return true;
+}
+
+QByteArrayView sampleOf(QByteArrayView bytes)
+{
+    qsizetype first = 0;
+    while (first < bytes.size() && static_cast<unsigned char>(bytes[first]) < 0x80)
+        ++first;
+    qsizetype start = first;
+    while (start > 0 && bytes[start - 1] != '\n' && first - start < 1024)
+        --start;
+    return bytes.sliced(start, qMin(kSampleSize, bytes.size() - start));
+}
+
+} // namespace
+
+QList<QByteArray> detect(QByteArrayView bytes)
+{
+    QList<QByteArray> names;
+    UErrorCode err = U_ZERO_ERROR;
+    Detector det(ucsdet_open(&err));
+    if (U_FAILURE(err))
+        return names;
+    const QByteArrayView sample = sampleOf(bytes);
+    ucsdet_setText(det.get(), sample.data(), int32_t(sample.size()), &err);
+    int32_t count = 0;
+    const UCharsetMatch **matches = ucsdet_detectAll(det.get(), &count, &err);
+    if (U_FAILURE(err))
+        return names;
+    for (int32_t i = 0; i < count; ++i) {
+        UErrorCode e = U_ZERO_ERROR;
+        const char *name = ucsdet_getName(matches[i], &e);
+        const int32_t confidence = ucsdet_getConfidence(matches[i], &e);
+        if (U_SUCCESS(e) && name && confidence >= kMinConfidence && isWanted(name))
+            names.append(QByteArray(name));
+    }
+    return names;
+}
+
+std::optional<QString> decode(QByteArrayView bytes, const char *encoding)
+{
+    Converter conv = openStrict(encoding);
+    if (!conv)
+        return std::nullopt;
+    // One byte never gives more than one UTF-16 unit in the common converters; grow otherwise.
+    QString text(qMax<qsizetype>(bytes.size(), 16), Qt::Uninitialized);
+    const char *source = bytes.data();
+    const char *const sourceEnd = source + bytes.size();
+    qsizetype written = 0;
+    for (;;) {
+        auto *base = reinterpret_cast<UChar *>(text.data());
+        UChar *target = base + written;
+        UErrorCode err = U_ZERO_ERROR;
+        ucnv_toUnicode(conv.get(), &target, base + text.size(), &source, sourceEnd, nullptr, true,
+                       &err);
+        written = target - base;
+        if (err == U_BUFFER_OVERFLOW_ERROR) {
+            text.resize(text.size() * 2);
+            continue;
+        }
+        if (U_FAILURE(err))
+            return std::nullopt;
+        break;
+    }
+    text.truncate(written);
+    return text;
+}
+
+namespace {
+
+std::optional<QByteArray> encodeRaw(QStringView text, const char *encoding)
+{
+    Converter conv = openStrict(encoding);
+    if (!conv)
+        return std::nullopt;
+    QByteArray bytes(qMax<qsizetype>(text.size() * 2, 16), Qt::Uninitialized);
+    const auto *source = reinterpret_cast<const UChar *>(text.utf16());
+    const UChar *const sourceEnd = source + text.size();
+    qsizetype written = 0;
+    for (;;) {
+        char *base = bytes.data();
+        char *target = base + written;
+        UErrorCode err = U_ZERO_ERROR;
+        ucnv_fromUnicode(conv.get(), &target, base + bytes.size(), &source, sourceEnd, nullptr,
+                         true, &err);
+        written = target - base;
+        if (err == U_BUFFER_OVERFLOW_ERROR) {
+            bytes.resize(bytes.size() * 2);
+            continue;
+        }
+        if (U_FAILURE(err))
+            return std::nullopt;
+        break;
+    }
+    bytes.truncate(written);
+    return bytes;
+}
+
+} // namespace
+
+std::optional<QByteArray> encode(QStringView text, const char *encoding)
+{
+    std::optional<QByteArray> bytes = encodeRaw(text, encoding);
+    if (!bytes)
+        return std::nullopt;
+    // Even with the stop callback ICU skips default-ignorable characters it cannot map (soft
+    // hyphen, zero-width space, ...), and a one-way mapping would read back as another character:
+    // the text is encodable only when its bytes read back as the same text.
+    const std::optional<QString> back = decode(*bytes, encoding);
+    if (!back || *back != text)
+        return std::nullopt;
+    return bytes;
+}
+
+std::optional<QString> decodeExact(QByteArrayView bytes, const char *encoding)
+{
+    std::optional<QString> text = decode(bytes, encoding);
+    if (!text)
+        return std::nullopt;
+    const std::optional<QByteArray> back = encodeRaw(*text, encoding);
+    if (!back || QByteArrayView(*back) != bytes)
+        return std::nullopt;
+    return text;
+}
+
+} // namespace TextCodecIcu

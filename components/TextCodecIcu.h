@@ -1,0 +1,29 @@
+#pragma once
+
+#include <QByteArray>
+#include <QByteArrayView>
+#include <QList>
+#include <QString>
+
+#include <optional>
+
+// Legacy encodings through ICU: detection and strict conversions. Each call opens its own ICU
+// objects, so every function may run on any thread at the same time.
+namespace TextCodecIcu {
+
+// The ASCII-compatible legacy encodings that ICU's detector finds likely for bytes, most likely
+// first, as ICU converter names ("Shift_JIS", "EUC-JP", "windows-1251", ...). Encodings that
+// would hide ASCII text (UTF-16/32 without BOM, EBCDIC) are left out: a binary file then falls
+// back to one character per byte and its ASCII strings stay searchable.
+QList<QByteArray> detect(QByteArrayView bytes);
+
+// The text of bytes in encoding; none when a byte sequence is invalid or unmapped there.
+std::optional<QString> decode(QByteArrayView bytes, const char *encoding);
+// The bytes of text in encoding; none when some character has no exact mapping (no
+// substitution and no fallback mapping is ever used).
+std::optional<QByteArray> encode(QStringView text, const char *encoding);
+
+// The text of bytes when encoding decodes them and encodes the text back to exactly bytes.
+std::optional<QString> decodeExact(QByteArrayView bytes, const char *encoding);
+
+} // namespace TextCodecIcu

@@ -1,0 +1,174 @@
+#include "TextFileIo.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+
+#include <new>
+
+#ifdef Q_OS_UNIX
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
+
+namespace TextFileIo {
+
+#ifdef Q_OS_UNIX
+
+namespace {
+
+class Fd
+{
+public:
+    explicit Fd(int fd) : m_fd(fd) {}
+    ~Fd()
+    {
+        if (m_fd >= 0)
+            ::close(m_fd);
+    }
+    Fd(const Fd &) = delete;
+    Fd &operator=(const Fd &) = delete;
+    int get() const { return m_fd; }
+
+private:
+    int m_fd;
+};
+
+bool mayWrite(const QByteArray &native, const struct stat &st)
+{
+    if (::access(native.constData(), W_OK) != 0)
+        return false;
+    return ::geteuid() != 0 || (st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) != 0;
+}
+
+} // namespace
+
+bool readRegularFile(const QString &path, QByteArray &bytes)
+{
+    bytes.clear();
+    const QByteArray native = QFile::encodeName(path);
+    struct stat st;
+    // stat before open: opening a FIFO or a device could block or have effects of its own.
+    if (native.isEmpty() || ::stat(native.constData(), &st) != 0 || !S_ISREG(st.st_mode))
+        return false;
+    // O_NONBLOCK in case the path was swapped for a FIFO after the stat; fstat tells.
+    const Fd fd(::open(native.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY));
+    if (fd.get() < 0 || ::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode))
+        return false;
+    try {
+        // The size is a hint only: the file may grow or shrink while it is read.
+        bytes.resize(qMax<qsizetype>(qsizetype(st.st_size) + 1, 4096));
+        qsizetype filled = 0;
+        for (;;) {
+            if (filled == bytes.size())
+                bytes.resize(bytes.size() * 2);
+            const ssize_t n = ::read(fd.get(), bytes.data() + filled, size_t(bytes.size() - filled));
+            if (n < 0) {
+                if (errno == EINTR)
+                    continue;
+                bytes.clear();
+                return false;
+            }
+            if (n == 0)
+                break;
+            filled += n;
+        }
+        bytes.truncate(filled);
+        bytes.squeeze();
+    } catch (const std::bad_alloc &) {
+        bytes = QByteArray();
+        return false;
+    }
+    return true;
+}
+
+bool mayWrite(const QString &path)
+{
+    const QByteArray native = QFile::encodeName(path);
+    struct stat st;
+    return !native.isEmpty() && ::stat(native.constData(), &st) == 0 && mayWrite(native, st);
+}
+
+bool replaceFile(const QString &path, const QByteArray &bytes)
+{
+    if (path.isEmpty())
+        return false;
+    QString target = path;
+    struct stat st;
+    const bool exists = ::stat(QFile::encodeName(path).constData(), &st) == 0;
+    if (exists) {
+        // Write through links to the file they point to, as an editor does.
+        target = QFileInfo(path).canonicalFilePath();
+        if (target.isEmpty() || !S_ISREG(st.st_mode) || !mayWrite(QFile::encodeName(target), st))
+            return false;
+    } else if (errno != ENOENT || QFileInfo(path).isSymLink()) {
+        return false;
+    }
+    if (!mayWrite(QFileInfo(target).absolutePath()))
+        return false;
+
+    QSaveFile file(target);
+    file.setDirectWriteFallback(false);
+    if (!file.open(QIODevice::WriteOnly))
+        return false;
+    if (exists && file.handle() >= 0) {
+        // Owner first: changing it may clear the set-id bits that fchmod then restores.
+        if (::geteuid() == 0) {
+            // Keeping the owner is a courtesy: its failure does not stop the save.
+            [[maybe_unused]] const int kept = ::fchown(file.handle(), st.st_uid, st.st_gid);
+        }
+        ::fchmod(file.handle(), st.st_mode & 07777);
+    }
+    if (file.write(bytes) != bytes.size()) {
+        file.cancelWriting();
+        return false;
+    }
+    return file.commit();
+}
+
+#else
+
+bool readRegularFile(const QString &path, QByteArray &bytes)
+{
+    bytes.clear();
+    const QFileInfo info(path);
+    if (path.isEmpty() || !info.isFile())
+        return false;
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return false;
+    try {
+        bytes = file.readAll();
+    } catch (const std::bad_alloc &) {
+        bytes = QByteArray();
+        return false;
+    }
+    return file.error() == QFileDevice::NoError;
+}
+
+bool mayWrite(const QString &path)
+{
+    return QFileInfo(path).isWritable();
+}
+
+bool replaceFile(const QString &path, const QByteArray &bytes)
+{
+    const QFileInfo info(path);
+    if (path.isEmpty() || (info.exists() && (!info.isFile() || !info.isWritable())))
+        return false;
+    QSaveFile file(info.exists() ? info.canonicalFilePath() : path);
+    file.setDirectWriteFallback(false);
+    if (!file.open(QIODevice::WriteOnly))
+        return false;
+    if (file.write(bytes) != bytes.size()) {
+        file.cancelWriting();
+        return false;
+    }
+    return file.commit();
+}
+
+#endif
+
+} // namespace TextFileIo

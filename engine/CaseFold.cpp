@@ -1,0 +1,39 @@
+#include "CaseFold.h"
+
+#include <QChar>
+
+namespace CaseFold {
+
+QString fold(QStringView text)
+{
+    QString out(text.size(), Qt::Uninitialized);
+    char16_t *dst = reinterpret_cast<char16_t *>(out.data());
+    const char16_t *src = text.utf16();
+    const qsizetype n = text.size();
+    for (qsizetype k = 0; k < n; ++k) {
+        const char16_t u = src[k];
+        if (u < 0x80) {
+            dst[k] = (u >= 'A' && u <= 'Z') ? char16_t(u + 32) : u;
+        } else if (QChar::isHighSurrogate(u) && k + 1 < n && QChar::isLowSurrogate(src[k + 1])) {
+            const char32_t folded = QChar::toCaseFolded(QChar::surrogateToUcs4(u, src[k + 1]));
+            if (QChar::requiresSurrogates(folded)) {
+                dst[k] = QChar::highSurrogate(folded);
+                dst[k + 1] = QChar::lowSurrogate(folded);
+            } else { // keeps the length (no such folding exists in Unicode today)
+                dst[k] = u;
+                dst[k + 1] = src[k + 1];
+            }
+            ++k;
+        } else {
+            dst[k] = QChar::toCaseFolded(u);
+        }
+    }
+    return out;
+}
+
+bool foldsToAscii(char32_t codePoint)
+{
+    return codePoint >= 0x80 && QChar::toCaseFolded(codePoint) < 0x80;
+}
+
+} // namespace CaseFold

@@ -1,0 +1,14 @@
+#pragma once
+
+#include <QString>
+#include <QStringView>
+
+// Unicode simple case folding, one code point to one code point: a folded text has as many
+// UTF-16 code units as the original, so positions in it are positions in the original.
+namespace CaseFold {
+
+QString fold(QStringView text);
+// Code points other than ASCII that fold to an ASCII letter (KELVIN SIGN to k, ...).
+bool foldsToAscii(char32_t codePoint);
+
+} // namespace CaseFold

@@ -1,0 +1,202 @@
+#include "ClassKTR.h"
+
+#include "CFile.h"
+#include "CPathSplit.h"
+#include "CTextFile.h"
+#include "CWildCard.h"
+#include "LookAheadRun.h"
+#include "PendingMessages.h"
+#include "TextHitSource.h"
+
+#include <QPointer>
+
+#include <limits>
+#include <new>
+
+namespace {
+
+#ifdef Q_OS_WIN
+const QString pathSeparator = QStringLiteral("\\");
+#else
+const QString pathSeparator = QStringLiteral("/");
+#endif
+
+// The events carry 32-bit counts; a file of more than 2^31 characters saturates them.
+int saturated(qint64 value)
+{
+    return int(std::min<qint64>(value, std::numeric_limits<int>::max()));
+}
+
+} // namespace
+
+ClassKTR::ClassKTR(QObject *parent)
+    : QObject(parent)
+{
+    CF_D = new CFile(this);
+    connect(CF_D, &CFile::ListProcess, this, &ClassKTR::CF_D_ListProcess);
+    Matcher = std::make_unique<CWildCard>();
+    Matcher->setOption(true);
+}
+
+ClassKTR::~ClassKTR()
+{
+    delete CF_D;
+}
+
+void ClassKTR::setPath(const QString &path)
+{
+    CF_D->setPath(path);
+}
+
+QString ClassKTR::Path() const
+{
+    return CF_D->Path();
+}
+
+void ClassKTR::setWildCard(const QString &pattern)
+{
+    Matcher->setWildCard(pattern);
+}
+
+QString ClassKTR::WildCard() const
+{
+    return Matcher->WildCard();
+}
+
+void ClassKTR::setKeyWord(const QString &keyWord)
+{
+    m_KeyWord = keyWord;
+}
+
+QString ClassKTR::KeyWord() const
+{
+    return m_KeyWord;
+}
+
+void ClassKTR::setCancel(bool cancel)
+{
+    CF_D->setCancel(cancel);
+}
+
+bool ClassKTR::Cancel() const
+{
+    return CF_D->Cancel();
+}
+
+void ClassKTR::setCompare(int compare)
+{
+    m_Compare = compare;
+}
+
+int ClassKTR::Compare() const
+{
+    return m_Compare;
+}
+
+void ClassKTR::setLookAhead(bool lookAhead)
+{
+    m_LookAhead = lookAhead;
+}
+
+bool ClassKTR::LookAhead() const
+{
+    return m_LookAhead;
+}
+
+int ClassKTR::Run()
+{
+    if (!m_LookAhead)
+        return CF_D->Run();
+    LookAheadRun run(*this);
+    return run.run();
+}
+
+const SearchKey &ClassKTR::currentKey()
+{
+    if (m_key.compare() != m_Compare || m_key.keyWord() != m_KeyWord)
+        m_key = SearchKey(m_KeyWord, m_Compare);
+    return m_key;
+}
+
+void ClassKTR::CF_D_ListProcess(const QString &vstrPath, int venmPathType, bool &rblnCancel)
+{
+    Q_UNUSED(rblnCancel);
+    if (!beginEntry())
+        return;
+    if (venmPathType == CFile::File) {
+        if (isNameMatch(vstrPath)) {
+            if (!Reader)
+                Reader = std::make_unique<CTextFile>();
+            Reader->setPath(vstrPath);
+            QString text;
+            bool read = false;
+            try {
+                read = Reader->ReadText(text);
+            } catch (const std::bad_alloc &) {
+                read = false; // a file too large to hold is skipped like an unreadable one
+            }
+            if (read) {
+                TextHitSource hits(text);
+                if (!reportHits(hits, vstrPath))
+                    return;
+            }
+        }
+    } else if (venmPathType == CFile::End) {
+        if (!reportEnd())
+            return;
+    }
+    endEntry();
+}
+
+bool ClassKTR::beginEntry()
+{
+    QPointer<ClassKTR> self(this);
+    emit Processing();
+    return !self.isNull();
+}
+
+bool ClassKTR::isNameMatch(const QString &vstrPath)
+{
+    if (!PathSplit)
+        PathSplit = std::make_unique<CPathSplit>();
+    Matcher->setTarget(PathSplit->AfterLast(vstrPath, pathSeparator));
+    return Matcher->IsMatch();
+}
+
+bool ClassKTR::reportHits(HitSource &hits, const QString &vstrPath)
+{
+    QPointer<ClassKTR> self(this);
+    Hit hit;
+    while (hits.next(currentKey(), hit)) {
+        bool cancel = CF_D->Cancel();
+        emit ListProcess(saturated(hit.line), saturated(hit.column), saturated(hit.position),
+                         hit.lineText, vstrPath, cancel);
+        if (!self)
+            return false;
+        // After a stop the rest of the file is skipped, without a further tick.
+        if (CF_D->Cancel())
+            break;
+        emit Processing();
+        if (!self)
+            return false;
+        PendingMessages::run();
+        if (!self)
+            return false;
+    }
+    return true;
+}
+
+bool ClassKTR::reportEnd()
+{
+    QPointer<ClassKTR> self(this);
+    bool cancel = CF_D->Cancel();
+    emit ListProcess(0, 0, 0, QString(), QString(), cancel);
+    return !self.isNull();
+}
+
+bool ClassKTR::endEntry()
+{
+    QPointer<ClassKTR> self(this);
+    PendingMessages::run();
+    return !self.isNull();
+}

@@ -1,0 +1,16 @@
+#include "TextHitSource.h"
+
+TextHitSource::TextHitSource(const QString &text, qsizetype from)
+    : m_text(text)
+    , m_from(from)
+{
+}
+
+bool TextHitSource::next(const SearchKey &key, Hit &hit)
+{
+    if (!m_scanner || !(m_scanner->key() == key)) {
+        const qsizetype from = m_scanner ? m_scanner->from() : m_from;
+        m_scanner.emplace(m_text, key, from);
+    }
+    return m_scanner->next(hit);
+}

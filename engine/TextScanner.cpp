@@ -1,0 +1,66 @@
+#include "TextScanner.h"
+
+#include "CaseFold.h"
+
+TextScanner::TextScanner(const QString &text, const SearchKey &key, qsizetype from)
+    : m_text(text)
+    , m_key(key)
+    , m_from(from)
+{
+    if (m_key.ignoreCase() && !m_key.isEmpty())
+        m_folded = CaseFold::fold(m_text);
+}
+
+bool TextScanner::next(Hit &hit)
+{
+    if (m_key.isEmpty() || m_from > m_text.size())
+        return false;
+    const QString &haystack = m_key.ignoreCase() ? m_folded : m_text;
+    const qsizetype at = QStringView(haystack).indexOf(m_key.pattern(), m_from, Qt::CaseSensitive);
+    if (at < 0) {
+        m_from = m_text.size() + 1;
+        return false;
+    }
+    advanceLinesTo(at);
+    hit.line = m_lineNo;
+    hit.column = std::max<qsizetype>(0, at + 1 - m_lineStart);
+    hit.position = at + 1;
+    hit.lineText = lineTextAt(m_lineStart);
+    m_from = at + 1;
+    return true;
+}
+
+// Counts the line ends of the text up to and including index, as GetLinePos does on the
+// text's first index + 1 characters, and finds where the last of those lines begins.
+void TextScanner::advanceLinesTo(qsizetype index)
+{
+    const char16_t *u = reinterpret_cast<const char16_t *>(m_text.constData());
+    const qsizetype size = m_text.size();
+    for (qsizetype k = m_counted; k <= index; ++k) {
+        const char16_t c = u[k];
+        if (c != u'\r' && c != u'\n')
+            continue;
+        if (c == u'\r' || k == 0 || u[k - 1] != u'\r')
+            ++m_lineNo;
+        // A CR that an LF follows ends its line after the LF.
+        m_lineStart = (c == u'\r' && k + 1 < size && u[k + 1] == u'\n') ? k + 2 : k + 1;
+    }
+    m_counted = std::max(m_counted, index + 1);
+}
+
+QString TextScanner::lineTextAt(qsizetype lineStart)
+{
+    if (lineStart == m_cachedLineStart)
+        return m_cachedLine;
+    const char16_t *u = reinterpret_cast<const char16_t *>(m_text.constData());
+    const qsizetype limit = std::min(m_text.size(), lineStart + LineText::MaxChars);
+    qsizetype end = lineStart;
+    while (end < limit && u[end] != u'\r' && u[end] != u'\n')
+        ++end;
+    if (end == limit && end > lineStart && end < m_text.size() && QChar::isHighSurrogate(u[end - 1])
+        && QChar::isLowSurrogate(u[end]))
+        --end; // a cut line does not end in half a pair
+    m_cachedLineStart = lineStart;
+    m_cachedLine = m_text.mid(lineStart, end - lineStart);
+    return m_cachedLine;
+}

@@ -1,0 +1,39 @@
+#pragma once
+
+#include "Hit.h"
+#include "SearchKey.h"
+
+#include <QString>
+
+// Finds the occurrences of a keyword in a decoded text one after the other, overlapping
+// ones included, with line and column carried forward from one occurrence to the next.
+// Lines end at CR LF, a lone LF or a lone CR, as GetLinePos counts them.
+class TextScanner
+{
+public:
+    // Searches text from the 0-based index from on.
+    TextScanner(const QString &text, const SearchKey &key, qsizetype from = 0);
+
+    // The next occurrence; false when there is none.
+    bool next(Hit &hit);
+    const SearchKey &key() const { return m_key; }
+    // Where the next search begins (0-based): one after the start of the last occurrence.
+    qsizetype from() const { return m_from; }
+
+private:
+    void advanceLinesTo(qsizetype index);
+    QString lineTextAt(qsizetype lineStart);
+
+    QString m_text;
+    QString m_folded;
+    SearchKey m_key;
+    qsizetype m_from = 0;
+
+    // Line counts of the text up to, not including, m_counted.
+    qsizetype m_counted = 0;
+    qint64 m_lineNo = 0;
+    qsizetype m_lineStart = 0;
+
+    qsizetype m_cachedLineStart = -1;
+    QString m_cachedLine;
+};

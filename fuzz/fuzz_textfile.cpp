@@ -1,0 +1,3 @@
+#include "FuzzTarget.h"
+
+KTR_FUZZ_TARGET(FuzzChecks::textFile)

@@ -1,0 +1,366 @@
+#include "FormMain.h"
+
+#include "ClassKTR.h"
+#include "Messages.h"
+#include "ProgressCaption.h"
+#include "ResultList.h"
+#include "SearchControls.h"
+#include "SearchWindowLayout.h"
+#include "ShellOpen.h"
+#include "Twips.h"
+#include "AddHistory.h"
+#include "WildCardMenu.h"
+
+#include <QAction>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QCursor>
+#include <QItemSelectionModel>
+#include <QListView>
+#include <QMenu>
+#include <QPushButton>
+#include <QTimer>
+
+#include <utility>
+
+namespace {
+
+const QString captionSearch = QStringLiteral("検索");
+const QString captionStop = QStringLiteral("中止");
+
+// The progress caption is written to the window at most this often.
+constexpr int captionIntervalMs = 10;
+
+FormMain::HitOpener &hitOpener()
+{
+    static FormMain::HitOpener opener;
+    return opener;
+}
+
+int selectedRow(const QListView &list)
+{
+    const QItemSelectionModel *selection = list.selectionModel();
+    if (!selection)
+        return -1;
+    const QModelIndexList rows = selection->selectedIndexes();
+    return rows.isEmpty() ? -1 : rows.first().row();
+}
+
+void selectRow(QListView &list, int row)
+{
+    const QModelIndex index = list.model()->index(row, 0);
+    if (!index.isValid()) {
+        list.selectionModel()->clear();
+        return;
+    }
+    list.selectionModel()->setCurrentIndex(index, QItemSelectionModel::ClearAndSelect);
+    list.scrollTo(index);
+}
+
+} // namespace
+
+FormMain::FormMain(QWidget *parent)
+    : QWidget(parent, Qt::Window),
+      ui(std::make_unique<SearchControls>(this)),
+      Results(std::make_unique<ResultList>()),
+      Progress(std::make_unique<ProgressCaption>())
+{
+    CKTR = new ClassKTR(this);
+    CKTR->setObjectName(QStringLiteral("CKTR"));
+    connect(CKTR, &ClassKTR::ListProcess, this, &FormMain::CKTR_ListProcess, Qt::DirectConnection);
+    connect(CKTR, &ClassKTR::Processing, this, &FormMain::CKTR_Processing, Qt::DirectConnection);
+
+    ui->ListMain->setModel(Results->rowModel());
+    ui->ListHitPathBox->setModel(Results->pathModel());
+
+    connect(ui->CommandRun, &QPushButton::clicked, this, &FormMain::CommandRun_Click);
+    connect(ui->CommandClear, &QPushButton::clicked, this, &FormMain::Clear);
+    connect(ui->CommandPathView, &QPushButton::clicked, this, &FormMain::CommandPathView_Click);
+    connect(ui->CommandWildCardOption, &QPushButton::clicked, this, &FormMain::CommandWildCardOption_Click);
+    connect(ui->mnuWildCardOption, &QMenu::triggered, this,
+            [this](QAction *item) { mnuWildCardOptionList_Click(item->data().toInt()); });
+    connect(ui->ListMain->selectionModel(), &QItemSelectionModel::selectionChanged, this, &FormMain::ListMain_Click);
+    connect(ui->ListMain, &QListView::doubleClicked, this, &FormMain::ListMain_DblClick);
+
+    m_CaptionTimer = new QTimer(this);
+    m_CaptionTimer->setSingleShot(true);
+    m_CaptionTimer->setInterval(captionIntervalMs);
+    connect(m_CaptionTimer, &QTimer::timeout, this, &FormMain::pushCaption);
+
+    resize(Twips::toPixelsX(this, 7935), Twips::toPixelsY(this, 5880));
+}
+
+FormMain::~FormMain()
+{
+    // The engine goes first, so that none of its events reaches a window half torn down.
+    delete std::exchange(CKTR, nullptr);
+    // The views go before the result stores they show.
+    delete ui->ListMain;
+    delete ui->ListHitPathBox;
+}
+
+QString FormMain::Path() const
+{
+    return ui->ComboPathBox->currentText();
+}
+
+void FormMain::setPath(const QString &path)
+{
+    ui->ComboPathBox->setEditText(path);
+}
+
+QString FormMain::WildCard() const
+{
+    return ui->ComboWildCard->currentText();
+}
+
+void FormMain::setWildCard(const QString &pattern)
+{
+    ui->ComboWildCard->setEditText(pattern);
+}
+
+QString FormMain::KeyWord() const
+{
+    return ui->ComboKeyWord->currentText();
+}
+
+void FormMain::setKeyWord(const QString &keyWord)
+{
+    ui->ComboKeyWord->setEditText(keyWord);
+}
+
+bool FormMain::TextCompare() const
+{
+    return !ui->CheckCompare->isChecked();
+}
+
+void FormMain::setTextCompare(bool value)
+{
+    ui->CheckCompare->setChecked(!value);
+}
+
+bool FormMain::Cancel() const
+{
+    return CKTR->Cancel();
+}
+
+void FormMain::setCancel(bool cancel)
+{
+    CKTR->setCancel(cancel);
+}
+
+void FormMain::setHitOpener(HitOpener opener)
+{
+    hitOpener() = std::move(opener);
+}
+
+bool FormMain::rootPathPasses(const QString &path) const
+{
+#ifdef _WIN32
+    return path.mid(1, 2) == QLatin1String(":\\") || path.startsWith(QLatin1String("\\\\"));
+#else
+    return path.startsWith(QLatin1Char('/'));
+#endif
+}
+
+void FormMain::Run(bool vblnValue)
+{
+    CKTR->setCancel(!vblnValue);
+    RunCaptionSwitch(vblnValue);
+    if (!vblnValue) {
+        flushProgress();
+        return;
+    }
+
+    if (Path().isEmpty()) {
+        Messages::inform(QStringLiteral("Specify a Pass!"));
+        RunCaptionSwitch(false);
+        return;
+    }
+    if (!rootPathPasses(Path())) {
+        Messages::inform(QStringLiteral("A Pass is wrong!"));
+        RunCaptionSwitch(false);
+        return;
+    }
+    if (WildCard().isEmpty())
+        setWildCard(QStringLiteral("*.*"));
+    if (KeyWord().isEmpty()) {
+        Messages::inform(QStringLiteral("Specify a KeyWord!"));
+        RunCaptionSwitch(false);
+        return;
+    }
+    const int compare = TextCompare() ? 1 : 0;
+    if (m_CaptionBaseLen == 0)
+        m_CaptionBaseLen = int(WindowTitle().size());
+
+    Module1::AddHistory(*ui->ComboPathBox);
+    Module1::AddHistory(*ui->ComboWildCard);
+    Module1::AddHistory(*ui->ComboKeyWord);
+    Clear();
+
+    CKTR->setPath(Path());
+    CKTR->setWildCard(WildCard());
+    CKTR->setKeyWord(KeyWord());
+    CKTR->setCompare(compare);
+    m_IgnoreEngine = false;
+
+    ++m_RunDepth;
+    const int result = CKTR->Run();
+    --m_RunDepth;
+    flushProgress();
+
+    if (result == -1)
+        Messages::inform(QStringLiteral("Compulsory completion or An error by the value which made a mistake."));
+    if (m_RunDepth == 0 && std::exchange(m_DeleteWhenIdle, false))
+        deleteLater();
+}
+
+void FormMain::RunCaptionSwitch(bool vblnValue)
+{
+    ui->CommandRun->setText(vblnValue ? captionStop : captionSearch);
+}
+
+void FormMain::CommandRun_Click()
+{
+    const QString caption = ui->CommandRun->text();
+    if (caption == captionSearch)
+        Run(true);
+    else if (caption == captionStop)
+        Run(false);
+}
+
+void FormMain::CKTR_ListProcess(int vlngSelY, int vlngSelX, int vlngHitLen, const QString &vstrHitLine,
+                                const QString &vstrPath, bool &rblnCancel)
+{
+    Q_UNUSED(rblnCancel);
+    if (m_IgnoreEngine)
+        return;
+    if (vstrPath.isEmpty()) {
+        Run(false);
+        return;
+    }
+    Results->append(vlngSelY, vlngSelX, vlngHitLen, vstrHitLine, vstrPath);
+}
+
+void FormMain::CKTR_Processing()
+{
+    if (m_IgnoreEngine)
+        return;
+    Progress->tick(windowTitle(), m_CaptionBaseLen, Results->count());
+    if (!m_CaptionTimer->isActive())
+        m_CaptionTimer->start();
+}
+
+QString FormMain::WindowTitle() const
+{
+    return Progress->isPending() ? Progress->text() : windowTitle();
+}
+
+void FormMain::pushCaption()
+{
+    m_CaptionTimer->stop();
+    if (!Progress->isPending())
+        return;
+    m_PushingCaption = true;
+    setWindowTitle(Progress->text());
+    m_PushingCaption = false;
+    Progress->drop();
+}
+
+void FormMain::flushProgress()
+{
+    Results->flush();
+    pushCaption();
+}
+
+void FormMain::changeEvent(QEvent *event)
+{
+    // A caption set from outside replaces any progress not yet written.
+    if (event->type() == QEvent::WindowTitleChange && !m_PushingCaption)
+        Progress->drop();
+    QWidget::changeEvent(event);
+}
+
+qsizetype FormMain::ListMainCount() const
+{
+    return Results->count();
+}
+
+QString FormMain::ListMainText(qsizetype row) const
+{
+    return Results->rows().rowText(row);
+}
+
+QString FormMain::ListHitPathText(qsizetype row) const
+{
+    return Results->rows().path(row);
+}
+
+const QList<int> &FormMain::HitPositions() const
+{
+    return Results->hitPositions();
+}
+
+void FormMain::Clear()
+{
+    Results->clear();
+}
+
+void FormMain::ListMain_Click()
+{
+    Results->flush();
+    if (ui->ListHitPathBox->model()->rowCount() != ui->ListMain->model()->rowCount())
+        return;
+    selectRow(*ui->ListHitPathBox, selectedRow(*ui->ListMain));
+}
+
+void FormMain::ListMain_DblClick()
+{
+    Results->flush();
+    if (ui->ListHitPathBox->model()->rowCount() != ui->ListMain->model()->rowCount())
+        return;
+    const int row = selectedRow(*ui->ListHitPathBox);
+    if (row < 0 || row >= Results->count() || row >= HitPositions().size() || !hitOpener())
+        return;
+    hitOpener()(*this, Results->rows().path(row), HitPositions().at(row));
+}
+
+void FormMain::CommandPathView_Click()
+{
+    Module1::ShellOpen(ui->ComboPathBox->currentText(), QString());
+}
+
+void FormMain::CommandWildCardOption_Click()
+{
+    ui->mnuWildCardOption->popup(QCursor::pos());
+}
+
+void FormMain::mnuWildCardOptionList_Click(int index)
+{
+    setWildCard(WildCard() + WildCardMenu::caption(index));
+}
+
+void FormMain::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    if (!Layout)
+        Layout = std::make_unique<SearchWindowLayout>();
+    Layout->Resize(*this, *ui);
+}
+
+void FormMain::closeEvent(QCloseEvent *event)
+{
+    Run(false);
+    m_IgnoreEngine = true;
+    event->accept();
+}
+
+bool FormMain::event(QEvent *event)
+{
+    // The search of this window is still on the stack: delete once it has returned.
+    if (event->type() == QEvent::DeferredDelete && m_RunDepth > 0) {
+        m_DeleteWhenIdle = true;
+        return true;
+    }
+    return QWidget::event(event);
+}

@@ -1,0 +1,31 @@
+#pragma once
+
+#include <QString>
+
+// The caption of a search window while it shows progress: the base caption, a turning mark
+// " ｜ ", " ／ ", " ― ", " ＼ " and the row count in brackets. A search ticks it once per
+// walked entry and once per hit, millions of times; the caption is therefore held as its
+// parts and written out only when it is read.
+class ProgressCaption
+{
+public:
+    // One step: from the caption as it reads now (`current`), keep its first `baseLen`
+    // characters, turn the mark found at index baseLen + 1 and show `rowCount`.
+    void tick(const QString &current, int baseLen, qsizetype rowCount);
+
+    // True while a ticked caption has not been written to the window yet.
+    bool isPending() const { return m_pending; }
+    // The caption that the ticks made.
+    QString text() const;
+    // Forgets the ticks (the caption was written out, or replaced from outside).
+    void drop() { m_pending = false; }
+
+    // The mark text that follows the one whose mark character is `current` (empty: none).
+    static QString nextMark(QStringView current);
+
+private:
+    bool m_pending = false;
+    QString m_base;
+    int m_mark = 0;
+    qsizetype m_count = 0;
+};

@@ -1,0 +1,51 @@
+#include "ResultListModel.h"
+
+#include "ResultRows.h"
+
+#include <limits>
+
+ResultListModel::ResultListModel(const ResultRows &rows, Column column, QObject *parent)
+    : QAbstractListModel(parent), m_rows(rows), m_column(column)
+{
+}
+
+int ResultListModel::rowCount(const QModelIndex &parent) const
+{
+    return parent.isValid() ? 0 : m_announced;
+}
+
+QVariant ResultListModel::data(const QModelIndex &index, int role) const
+{
+    if (!index.isValid() || index.row() >= m_announced)
+        return {};
+    if (role == Qt::DisplayRole) {
+        if (m_column == Column::Path)
+            return m_rows.path(index.row());
+        return m_rows.rowText(index.row(), DrawnLineLength);
+    }
+    if (role == Qt::ToolTipRole && m_column == Column::Path)
+        return m_rows.path(index.row());
+    return {};
+}
+
+void ResultListModel::announce()
+{
+    // Qt's views count rows in int; the store may hold more, which then stay unlisted.
+    const qsizetype stored = qMin<qsizetype>(m_rows.count(), std::numeric_limits<int>::max());
+    if (stored <= m_announced)
+        return;
+    beginInsertRows(QModelIndex(), m_announced, int(stored) - 1);
+    m_announced = int(stored);
+    endInsertRows();
+}
+
+void ResultListModel::beginClear()
+{
+    beginResetModel();
+}
+
+void ResultListModel::endClear()
+{
+    m_announced = 0;
+    endResetModel();
+}

@@ -1,0 +1,35 @@
+#pragma once
+
+#include <QAbstractListModel>
+
+class ResultRows;
+
+// One column of the result rows as an append-only list model: the row texts for `ListMain`
+// or the paths for `ListHitPathBox`. Rows reach the view in batches: the model announces
+// the rows appended to the store since its last `announce()`.
+class ResultListModel : public QAbstractListModel
+{
+    Q_OBJECT
+
+public:
+    enum class Column { RowText, Path };
+
+    ResultListModel(const ResultRows &rows, Column column, QObject *parent = nullptr);
+
+    int rowCount(const QModelIndex &parent = QModelIndex()) const override;
+    QVariant data(const QModelIndex &index, int role = Qt::DisplayRole) const override;
+
+    // Tells the view about the rows appended since the last call.
+    void announce();
+    // Brackets an emptying of the store.
+    void beginClear();
+    void endClear();
+
+    // Line text drawn in a row at most; longer lines end in an ellipsis (the store keeps them whole).
+    static constexpr qsizetype DrawnLineLength = 2000;
+
+private:
+    const ResultRows &m_rows;
+    const Column m_column;
+    int m_announced = 0;
+};

@@ -1,0 +1,115 @@
+#include "SearchControls.h"
+
+#include "Twips.h"
+#include "WildCardMenu.h"
+
+#include <QAbstractItemView>
+#include <QComboBox>
+#include <QLabel>
+#include <QListView>
+#include <QPushButton>
+
+namespace {
+
+void placeTwips(QWidget *control, int left, int top, int width, int height)
+{
+    const QWidget *form = control->parentWidget();
+    control->setGeometry(Twips::toPixelsX(form, left), Twips::toPixelsY(form, top),
+                         Twips::toPixelsX(form, width), Twips::toPixelsY(form, height));
+}
+
+template<typename Control>
+Control *make(QWidget *form, const char *name)
+{
+    auto *control = new Control(form);
+    control->setObjectName(QLatin1String(name));
+    return control;
+}
+
+QLabel *label(QWidget *form, const char *name, const QString &caption, int left, int top)
+{
+    auto *control = make<QLabel>(form, name);
+    control->setText(caption);
+    control->move(Twips::toPixelsX(form, left), Twips::toPixelsY(form, top));
+    control->adjustSize();
+    return control;
+}
+
+QComboBox *combo(QWidget *form, const char *name)
+{
+    auto *control = make<QComboBox>(form, name);
+    control->setEditable(true);
+    // The list is the history that the window keeps itself; Enter adds nothing and typing
+    // is not completed from it.
+    control->setInsertPolicy(QComboBox::NoInsert);
+    control->setCompleter(nullptr);
+    control->setDuplicatesEnabled(true);
+    return control;
+}
+
+QPushButton *button(QWidget *form, const char *name, const QString &caption)
+{
+    auto *control = make<QPushButton>(form, name);
+    control->setText(caption);
+    control->setAutoDefault(false);
+    return control;
+}
+
+QListView *list(QWidget *form, const char *name)
+{
+    auto *control = make<QListView>(form, name);
+    control->setSelectionMode(QAbstractItemView::SingleSelection);
+    control->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    // Every row is one line of the same height: the view need not measure millions of rows.
+    control->setUniformItemSizes(true);
+    control->setWordWrap(false);
+    control->setTextElideMode(Qt::ElideRight);
+    control->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    return control;
+}
+
+} // namespace
+
+SearchControls::SearchControls(QWidget *form)
+{
+    Label1 = label(form, "Label1", QStringLiteral("ルートパス"), 105, 45);
+    ComboPathBox = combo(form, "ComboPathBox");
+    placeTwips(ComboPathBox, 1605, 75, 5625, 300);
+    CommandPathView = button(form, "CommandPathView", QStringLiteral("開く"));
+    placeTwips(CommandPathView, 7395, 90, 495, 255);
+
+    Label2 = label(form, "Label2", QStringLiteral("ワイルドカード"), 105, 345);
+    ComboWildCard = combo(form, "ComboWildCard");
+    placeTwips(ComboWildCard, 1590, 525, 5595, 300);
+    CommandWildCardOption = button(form, "CommandWildCardOption", QStringLiteral("特字"));
+    placeTwips(CommandWildCardOption, 7260, 525, 600, 345);
+
+    Label3 = label(form, "Label3", QStringLiteral("キーワード"), 105, 645);
+    CheckCompare = button(form, "CheckCompare", QStringLiteral("別"));
+    CheckCompare->setCheckable(true);
+    placeTwips(CheckCompare, 1245, 885, 315, 315);
+    ComboKeyWord = combo(form, "ComboKeyWord");
+    placeTwips(ComboKeyWord, 1635, 885, 5535, 300);
+    CommandRun = button(form, "CommandRun", QStringLiteral("検索"));
+    placeTwips(CommandRun, 7305, 945, 555, 285);
+
+    ListHitPathBox = list(form, "ListHitPathBox");
+    // One row high: a row is brought into view whole, and the frame takes no room from it.
+    ListHitPathBox->setFrameShape(QFrame::NoFrame);
+    ListHitPathBox->setVerticalScrollMode(QAbstractItemView::ScrollPerItem);
+    placeTwips(ListHitPathBox, 735, 1290, 6345, 240);
+    CommandClear = button(form, "CommandClear", QStringLiteral("クリア"));
+    placeTwips(CommandClear, 7170, 1320, 630, 255);
+
+    ListMain = list(form, "ListMain");
+    placeTwips(ListMain, 360, 1680, 7140, 3300);
+
+    mnuWildCardOption = WildCardMenu::create(form);
+
+    QWidget *const focusOrder[] = {ComboPathBox, ComboWildCard, ComboKeyWord, CommandRun, CommandClear,
+                                   CommandPathView, CommandWildCardOption, ListHitPathBox, ListMain, CheckCompare};
+    for (QWidget *control : focusOrder)
+        control->setFocusPolicy(Qt::StrongFocus);
+    for (size_t i = 1; i < std::size(focusOrder); ++i)
+        QWidget::setTabOrder(focusOrder[i - 1], focusOrder[i]);
+}

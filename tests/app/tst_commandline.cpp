@@ -1,0 +1,253 @@
+#include "CommandLine.h"
+#include "FormParent.h"
+#include "ModuleMain.h"
+
+#include "FormMain.h"
+#include "Messages.h"
+
+#include <QApplication>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <memory>
+
+namespace {
+
+struct Window
+{
+    QString path;
+    QString wildCard;
+    QString keyWord;
+    bool textCompare = true;
+};
+
+using Windows = QList<Window>;
+
+// ␣ and ″ of the table below, so its texts read as in the table of cases.
+QString text(QString s)
+{
+    return s.replace(u'␣', u' ').replace(u'″', u'"');
+}
+
+QStringList args(std::initializer_list<const char16_t *> list)
+{
+    QStringList result;
+    for (const char16_t *s : list)
+        result.append(text(QString::fromUtf16(s)));
+    return result;
+}
+
+} // namespace
+
+Q_DECLARE_METATYPE(Window)
+
+class TestCommandLine : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void cleanup();
+    void table_data();
+    void table();
+    void malformedQuotings_data();
+    void malformedQuotings();
+    void joinGivesArgumentsBack_data();
+    void joinGivesArgumentsBack();
+
+private:
+    // c:\ and d:\ of the table stand for two fixture folders wherever a window uses them.
+    QString rooted(QString s) const;
+
+    QTemporaryDir m_dir;
+    QStringList m_messages;
+    QStringList m_barVisibleAtMessage;
+    FormParent *m_bar = nullptr;
+};
+
+void TestCommandLine::initTestCase()
+{
+    QVERIFY(m_dir.isValid());
+    QVERIFY(!m_dir.path().contains(u' ') && !m_dir.path().contains(u'"'));
+    const QString c = m_dir.filePath(QStringLiteral("c"));
+    QVERIFY(QDir().mkpath(c + QStringLiteral("/my docs")));
+    QVERIFY(QDir().mkpath(m_dir.filePath(QStringLiteral("d"))));
+    // One hit only when letter case does not count, and only in a .txt file.
+    const auto write = [](const QString &path, const QByteArray &content) {
+        QFile file(path);
+        return file.open(QIODevice::WriteOnly) && file.write(content) == content.size();
+    };
+    QVERIFY(write(c + QStringLiteral("/a.txt"), "xABCx\r\nnothing\r\n"));
+    QVERIFY(write(c + QStringLiteral("/b.dat"), "abc abc\r\n"));
+
+    Messages::setAnswerer([this](Messages::Kind, const QString &message, const QString &) {
+        m_messages.append(message);
+        bool barShown = false;
+        for (const QWidget *window : QApplication::topLevelWidgets())
+            barShown = barShown || (qobject_cast<const FormParent *>(window) && window->isVisible());
+        m_barVisibleAtMessage.append(barShown ? QStringLiteral("bar shown") : QStringLiteral("bar hidden"));
+        return Messages::Answer::Ok;
+    });
+}
+
+void TestCommandLine::cleanup()
+{
+    delete m_bar;
+    m_bar = nullptr;
+    m_messages.clear();
+    m_barVisibleAtMessage.clear();
+}
+
+QString TestCommandLine::rooted(QString s) const
+{
+    return s.replace(QStringLiteral("c:\\"), m_dir.filePath(QStringLiteral("c/")))
+        .replace(QStringLiteral("d:\\"), m_dir.filePath(QStringLiteral("d/")));
+}
+
+void TestCommandLine::table_data()
+{
+    QTest::addColumn<QString>("commandLine");
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<Windows>("windows");
+    // Caption suffix of the first window after start-up: the row count of a search that ran.
+    QTest::addColumn<QString>("progress");
+    QTest::addColumn<QStringList>("messages");
+
+    QTest::newRow("empty") << text(u"") << args({}) << Windows{} << QString() << QStringList();
+    QTest::newRow("root only") << text(u"c:\\") << args({u"c:\\"}) << Windows{{"c:\\", "", ""}} << QString()
+                               << QStringList();
+    QTest::newRow("three") << text(u"c:\\␣*.txt␣abc") << args({u"c:\\", u"*.txt", u"abc"})
+                           << Windows{{"c:\\", "*.txt", "abc", true}} << QString() << QStringList();
+    QTest::newRow("four, b") << text(u"c:\\␣*.txt␣abc␣b") << args({u"c:\\", u"*.txt", u"abc", u"b"})
+                             << Windows{{"c:\\", "*.txt", "abc", false}} << QString() << QStringList();
+    QTest::newRow("two groups") << text(u"c:\\␣*.txt␣abc␣b␣d:\\␣*.c␣main")
+                                << args({u"c:\\", u"*.txt", u"abc", u"b", u"d:\\", u"*.c", u"main"})
+                                << Windows{{"c:\\", "*.txt", "abc", false}, {"d:\\", "*.c", "main", true}}
+                                << QString() << QStringList();
+    QTest::newRow("/q, second group not read")
+        << text(u"/q␣c:\\␣*.txt␣abc␣T␣d:\\␣*.c␣main")
+        << args({u"/q", u"c:\\", u"*.txt", u"abc", u"T", u"d:\\", u"*.c", u"main"})
+        << Windows{{"c:\\", "*.txt", "abc", true}} << QStringLiteral("[1]") << QStringList();
+    QTest::newRow("/q alone") << text(u"/q") << args({u"/q"}) << Windows{} << QString() << QStringList();
+    QTest::newRow("/q root only") << text(u"/q␣c:\\") << args({u"/q", u"c:\\"}) << Windows{{"c:\\", "*.*", ""}}
+                                  << QString() << QStringList{QStringLiteral("Specify a KeyWord!")};
+    QTest::newRow("/Q is no switch") << text(u"/Q␣c:\\␣*.txt␣abc") << args({u"/Q", u"c:\\", u"*.txt", u"abc"})
+                                     << Windows{{"/Q", "c:\\", "*.txt", true}} << QString() << QStringList();
+    QTest::newRow("quoted with spaces")
+        << text(u"″c:\\my␣docs″␣*.txt␣″two␣words″␣t") << args({u"c:\\my␣docs", u"*.txt", u"two␣words", u"t"})
+        << Windows{{"c:\\my docs", "*.txt", "two words", true}} << QString() << QStringList();
+    QTest::newRow("two spaces") << text(u"c:\\␣␣abc") << args({u"c:\\", u"", u"abc"})
+                                << Windows{{"c:\\", "", "abc"}} << QString() << QStringList();
+    QTest::newRow("empty quotes") << text(u"c:\\␣″″␣abc") << args({u"c:\\", u"", u"abc"})
+                                  << Windows{{"c:\\", "", "abc"}} << QString() << QStringList();
+    QTest::newRow("compare field other") << text(u"c:\\␣*.txt␣abc␣text") << args({u"c:\\", u"*.txt", u"abc", u"text"})
+                                         << Windows{{"c:\\", "*.txt", "abc", true}} << QString() << QStringList();
+    QTest::newRow("trailing space") << text(u"a␣") << args({u"a"}) << Windows{{"a", "", ""}} << QString()
+                                    << QStringList();
+    QTest::newRow("two trailing spaces") << text(u"a␣␣") << args({u"a", u""}) << Windows{{"a", "", ""}}
+                                         << QString() << QStringList();
+    QTest::newRow("quotes inside words") << text(u"ab″c␣d″e␣f") << args({u"ab″c", u"d″e", u"f"})
+                                         << Windows{{"ab\"c", "d\"e", "f"}} << QString() << QStringList();
+    QTest::newRow("quoted then glued") << text(u"″a␣b″c␣d") << args({u"a␣b″", u"d"})
+                                       << Windows{{"a b\"", "d", ""}} << QString() << QStringList();
+    QTest::newRow("opening quote, no space") << text(u"″abc") << args({u"ab"}) << Windows{{"ab", "", ""}}
+                                             << QString() << QStringList();
+    QTest::newRow("quote closed inside word") << text(u"″abc␣def␣g″h") << args({u"abc␣def␣g″"})
+                                              << Windows{{"abc def g\"", "", ""}} << QString() << QStringList();
+    QTest::newRow("two quotes") << text(u"″″") << args({u""}) << Windows{{"", "", ""}} << QString()
+                                << QStringList();
+}
+
+void TestCommandLine::table()
+{
+    QFETCH(QString, commandLine);
+    QFETCH(QStringList, arguments);
+    QFETCH(Windows, windows);
+    QFETCH(QString, progress);
+    QFETCH(QStringList, messages);
+
+    // The splitting, on the text exactly as given.
+    QStringList split{QStringLiteral("left over")};
+    const int n = Module1::SplitCommandLine(split, commandLine);
+    QCOMPARE(n, arguments.size());
+    QCOMPARE(split, arguments + QStringList{QString()});
+
+    // Start-up with the same text: one window per group, numbered on from the registry.
+    const int before = ModuleMain::SearchWindowCount();
+    m_bar = ModuleMain::Main(rooted(commandLine));
+    QVERIFY(m_bar->isVisible());
+    const QList<FormMain *> opened = m_bar->findChildren<FormMain *>(Qt::FindDirectChildrenOnly);
+    QCOMPARE(opened.size(), windows.size());
+    QCOMPARE(ModuleMain::SearchWindowCount(), before + windows.size());
+    for (int k = 0; k < opened.size(); ++k) {
+        const FormMain *window = opened.at(k);
+        const Window &expected = windows.at(k);
+        QVERIFY(window->isVisible());
+        QVERIFY(window->isWindow());
+        QCOMPARE(window->Path(), rooted(expected.path));
+        QCOMPARE(window->WildCard(), rooted(expected.wildCard));
+        QCOMPARE(window->KeyWord(), expected.keyWord);
+        QCOMPARE(window->TextCompare(), expected.textCompare);
+        const QString caption = QStringLiteral("KTR [W %1]").arg(before + k + 1);
+        QVERIFY2(window->windowTitle().startsWith(caption), qPrintable(window->windowTitle()));
+        if (k == 0 && !progress.isEmpty())
+            QVERIFY2(window->windowTitle().endsWith(progress), qPrintable(window->windowTitle()));
+        if (k == 0 && progress.isEmpty())
+            QCOMPARE(window->windowTitle(), caption);
+    }
+    QCOMPARE(m_messages, messages);
+    // Messages of a "/q" search come before the bar window is shown.
+    QCOMPARE(m_barVisibleAtMessage, QStringList(messages.size(), QStringLiteral("bar hidden")));
+}
+
+void TestCommandLine::malformedQuotings_data()
+{
+    QTest::addColumn<QString>("commandLine");
+    QTest::addColumn<QStringList>("arguments");
+
+    // An opening quote never closed runs to the end of the text and only it is dropped.
+    QTest::newRow("unclosed with space") << text(u"″abc␣def") << args({u"abc␣def"});
+    QTest::newRow("unclosed after others") << text(u"x␣″my␣docs␣*.txt") << args({u"x", u"my␣docs␣*.txt"});
+    QTest::newRow("lone quote then space") << text(u"″␣abc") << args({u"␣abc"});
+    // A lone quote at the end is an empty argument.
+    QTest::newRow("lone quote at end") << text(u"a␣″") << args({u"a", u""});
+    QTest::newRow("lone quote alone") << text(u"″") << args({u""});
+}
+
+void TestCommandLine::malformedQuotings()
+{
+    QFETCH(QString, commandLine);
+    QFETCH(QStringList, arguments);
+
+    QStringList split;
+    QCOMPARE(Module1::SplitCommandLine(split, commandLine), arguments.size());
+    QCOMPARE(split, arguments + QStringList{QString()});
+}
+
+void TestCommandLine::joinGivesArgumentsBack_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+
+    QTest::newRow("none") << QStringList();
+    QTest::newRow("plain") << QStringList{"/q", "/home/me", "*.c", "main", "b"};
+    QTest::newRow("spaces") << QStringList{"/home/me/my docs", "*.txt", "two words", "t"};
+    QTest::newRow("empty ones") << QStringList{"", "/x", "", "abc", ""};
+    QTest::newRow("quotes inside words") << QStringList{"ab\"c", "d\"e\"", "x"};
+    QTest::newRow("leading quote") << QStringList{"\"quoted\"", "\"", "\"half"};
+    QTest::newRow("quote after the spaces") << QStringList{"a b\"c", "z"};
+    QTest::newRow("non-ASCII") << QStringList{QStringLiteral("/ホーム/日本語 フォルダ"), QStringLiteral("ü")};
+}
+
+void TestCommandLine::joinGivesArgumentsBack()
+{
+    QFETCH(QStringList, arguments);
+
+    QStringList split;
+    const int n = Module1::SplitCommandLine(split, Module1::JoinCommandLine(arguments));
+    QCOMPARE(n, arguments.size());
+    QCOMPARE(split, arguments + QStringList{QString()});
+}
+
+QTEST_MAIN(TestCommandLine)
+#include "tst_commandline.moc"

@@ -1,0 +1,39 @@
+#pragma once
+
+#include "Messages.h"
+
+#include <QList>
+#include <QString>
+#include <QTemporaryDir>
+
+// A real folder tree for searches, and the message boxes answered by script: every box is
+// recorded (kind, text, title) and answered OK, or Yes/No as set.
+class SearchFixture
+{
+public:
+    struct Message
+    {
+        Messages::Kind kind;
+        QString text;
+        QString title;
+    };
+
+    SearchFixture();
+    ~SearchFixture();
+    SearchFixture(const SearchFixture &) = delete;
+    SearchFixture &operator=(const SearchFixture &) = delete;
+
+    // The root folder, without a trailing slash.
+    QString root() const;
+    // Writes bytes to root/relativePath, making folders; returns the full path.
+    QString write(const QString &relativePath, const QByteArray &bytes);
+    // `count` files root/many/fNNN.txt, each with `linesPerFile` lines holding the keyword once.
+    void writeMany(int count, int linesPerFile, const QByteArray &keyWord);
+
+    QList<Message> messages;
+    QStringList texts() const;
+    Messages::Answer questionAnswer = Messages::Answer::No;
+
+private:
+    QTemporaryDir m_dir;
+};

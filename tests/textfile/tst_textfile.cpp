@@ -1,0 +1,783 @@
+#include "CTextFile.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QRandomGenerator>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <functional>
+
+#include <grp.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace {
+
+QByteArray hex(const char *digits)
+{
+    return QByteArray::fromHex(digits);
+}
+
+// A QString of every code unit of a literal, NULs and unpaired surrogates included.
+template <qsizetype N>
+QString u16(const char16_t (&units)[N])
+{
+    return QString(reinterpret_cast<const QChar *>(units), N - 1);
+}
+
+QByteArray contentOf(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return QByteArray("<unreadable>");
+    return file.readAll();
+}
+
+void putFile(const QString &path, const QByteArray &bytes)
+{
+    QFile file(path);
+    QVERIFY2(file.open(QIODevice::WriteOnly | QIODevice::Truncate), qPrintable(path));
+    QCOMPARE(file.write(bytes), bytes.size());
+}
+
+mode_t modeOf(const QString &path)
+{
+    struct stat st {};
+    if (::stat(QFile::encodeName(path).constData(), &st) != 0)
+        return 0;
+    return st.st_mode & 07777;
+}
+
+// Runs check as an ordinary user. As root, in a child process that has given up root (user and
+// group "nobody"), so the kernel's own permission checks apply; as another user, directly.
+bool asOrdinaryUser(const std::function<bool()> &check)
+{
+    if (::geteuid() != 0)
+        return check();
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        if (::setgroups(0, nullptr) != 0 || ::setgid(65534) != 0 || ::setuid(65534) != 0)
+            ::_exit(2);
+        ::_exit(check() ? 0 : 1);
+    }
+    int status = 0;
+    if (pid < 0 || ::waitpid(pid, &status, 0) != pid)
+        return false;
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+// A Japanese text of a few sentences (public domain), long enough for reliable detection.
+const char16_t kJapanese[] =
+    u"吾輩は猫である。名前はまだ無い。\r\nどこで生れたかとんと見当がつかぬ。\r\n"
+    u"何でも薄暗いじめじめした所でニャーニャー泣いていた事だけは記憶している。\r\n"
+    u"吾輩はここで始めて人間というものを見た。\r\n";
+
+const char kJapaneseShiftJisCrLf[] =
+    "8ce1947982cd944c82c582a082e9814296bc914f82cd82dc82be96b382a281420d0a82c782b182c590b682ea82bd82a9"
+    "82c682f182c68ca9939682aa82c282a982ca81420d0a89bd82c582e0949688c382a282b682df82b682df82b582bd8f8a"
+    "82c5836a8383815b836a8383815b8b8382a282c482a282bd8e9682be82af82cd8b4c89af82b582c482a282e981420d0a"
+    "8ce1947982cd82b182b182c58e6e82df82c4906c8ad482c682a282a482e082cc82f08ca982bd81420d0a";
+
+const char kJapaneseEucJpLf[] =
+    "b8e3c7daa4cfc7ada4c7a4a2a4eba1a3ccbec1b0a4cfa4dea4c0ccb5a4a4a1a30aa4c9a4b3a4c7c0b8a4eca4bfa4aba4"
+    "c8a4f3a4c8b8abc5f6a4aca4c4a4aba4cca1a30ab2bfa4c7a4e2c7f6b0c5a4a4a4b8a4e1a4b8a4e1a4b7a4bfbdeaa4c7"
+    "a5cba5e3a1bca5cba5e3a1bcb5e3a4a4a4c6a4a4a4bfbbf6a4c0a4b1a4cfb5adb2b1a4b7a4c6a4a4a4eba1a30ab8e3c7"
+    "daa4cfa4b3a4b3a4c7bbcfa4e1a4c6bfcdb4d6a4c8a4a4a4a6a4e2a4cea4f2b8aba4bfa1a30a";
+
+QString japaneseLf()
+{
+    return u16(kJapanese).replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+}
+
+} // namespace
+
+class TestTextFile : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void decodeFormats_data();
+    void decodeFormats();
+    void legacyEncodings_data();
+    void legacyEncodings();
+    void legacyTextAfterLongAsciiPart();
+    void randomBytesRoundTrip_data();
+    void randomBytesRoundTrip();
+    void unencodable_data();
+    void unencodable();
+    void unknownEncoding();
+    void readFails_data();
+    void readFails();
+    void readFailsForUnreadableFile();
+    void writeRoundTrip_data();
+    void writeRoundTrip();
+    void writeKeepsPermissions();
+    void writeThroughLink();
+    void writeCreatesMissingFile();
+    void unencodableWritesNothing();
+    void writeFails_data();
+    void writeFails();
+    void writeFailsForOrdinaryUser_data();
+    void writeFailsForOrdinaryUser();
+};
+
+// Encoding, BOM, line end and text of files in the Unicode encodings and of bytes that are
+// not valid in them; in every case the text must encode back to the same bytes.
+void TestTextFile::decodeFormats_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QByteArray>("encoding"); // empty: a legacy encoding, whichever is detected
+    QTest::addColumn<bool>("bom");
+    QTest::addColumn<QString>("text"); // null: not checked
+    QTest::addColumn<QString>("lineEnd");
+
+    const QString cat = QStringLiteral("猫 \U0001F600 é\r\nx\r\n");
+    QTest::newRow("empty") << QByteArray() << QByteArray("UTF-8") << false << QString("") << "\n";
+    QTest::newRow("ASCII, LF") << QByteArray("a\nb\n") << QByteArray("UTF-8") << false
+                               << QString("a\nb\n") << "\n";
+    QTest::newRow("UTF-8") << cat.toUtf8() << QByteArray("UTF-8") << false << cat << "\r\n";
+    QTest::newRow("UTF-8 BOM") << "\xEF\xBB\xBF" + cat.toUtf8() << QByteArray("UTF-8") << true
+                               << cat << "\r\n";
+    QTest::newRow("UTF-8 BOM twice") << QByteArray("\xEF\xBB\xBF\xEF\xBB\xBF" "a")
+                                     << QByteArray("UTF-8") << true << u16(u"\uFEFFa") << "\n";
+    QTest::newRow("UTF-16LE BOM")
+        << hex("fffe2b7320003dd800de2000e9000d000a0078000d000a00") << QByteArray("UTF-16LE")
+        << true << cat << "\r\n";
+    QTest::newRow("UTF-16BE BOM")
+        << hex("feff732b0020d83dde00002000e9000d000a0078000d000a") << QByteArray("UTF-16BE")
+        << true << cat << "\r\n";
+    QTest::newRow("UTF-32LE BOM")
+        << hex("fffe00002b7300002000000000f60100200000"
+               "00e90000000d0000000a000000780000000d0000000a000000")
+        << QByteArray("UTF-32LE") << true << cat << "\r\n";
+    QTest::newRow("UTF-32BE BOM")
+        << hex("0000feff0000732b000000200001f60000000020"
+               "000000e90000000d0000000a000000780000000d0000000a")
+        << QByteArray("UTF-32BE") << true << cat << "\r\n";
+    QTest::newRow("UTF-16LE BOM, U+0000 first: UTF-16 not UTF-32")
+        << hex("fffe00004100") << QByteArray("UTF-16LE") << true << u16(u"\0A") << "\n";
+    QTest::newRow("NUL in UTF-8 stays a character")
+        << QByteArray("a\0b\n", 4) << QByteArray("UTF-8") << false << u16(u"a\0b\n")
+        << "\n";
+    QTest::newRow("lone CR") << QByteArray("a\rb\rc\r\nd") << QByteArray("UTF-8") << false
+                             << QString("a\rb\rc\r\nd") << "\r";
+    QTest::newRow("CR LF and LF tie") << QByteArray("a\r\nb\n") << QByteArray("UTF-8") << false
+                                      << QString("a\r\nb\n") << "\r\n";
+    QTest::newRow("LF more than CR LF") << QByteArray("a\r\nb\nc\n") << QByteArray("UTF-8")
+                                        << false << QString("a\r\nb\nc\n") << "\n";
+
+    // Not valid in the encoding they seem to be in: read one byte a character, or detected.
+    QTest::newRow("UTF-16LE BOM, odd length")
+        << hex("fffe410042") << QByteArray() << false << QString() << "\n";
+    QTest::newRow("UTF-16LE BOM, unpaired surrogate")
+        << hex("fffe410000d8") << QByteArray("ISO-8859-1") << false
+        << QString::fromLatin1("\xFF\xFE" "A\0\0\xD8", 6) << "\n";
+    QTest::newRow("UTF-32BE BOM, beyond U+10FFFF")
+        << hex("0000feff00110000") << QByteArray("ISO-8859-1") << false
+        << QString::fromLatin1("\0\0\xFE\xFF\0\x11\0\0", 8) << "\n";
+    QTest::newRow("UTF-8 BOM, invalid UTF-8 after it")
+        << QByteArray("\xEF\xBB\xBF" "caf\xE9") << QByteArray() << false << QString() << "\n";
+    QTest::newRow("overlong UTF-8")
+        << QByteArray("abc\xC0\xAF" "def") << QByteArray() << false << QString() << "\n";
+    QTest::newRow("UTF-8 of a surrogate")
+        << QByteArray("abc\xED\xA0\x80" "def") << QByteArray() << false << QString() << "\n";
+    QTest::newRow("UTF-8 beyond U+10FFFF")
+        << QByteArray("abc\xF4\x90\x80\x80") << QByteArray() << false << QString() << "\n";
+    QTest::newRow("truncated UTF-8") << QByteArray("abc\xE3\x81") << QByteArray() << false
+                                     << QString() << "\n";
+    QTest::newRow("binary with NUL") << QByteArray("\x7F" "ELF\x02\x01\0\0\x90\x91\x92", 11)
+                                     << QByteArray("ISO-8859-1") << false
+                                     << QString::fromLatin1("\x7F" "ELF\x02\x01\0\0\x90\x91\x92", 11)
+                                     << "\n";
+}
+
+void TestTextFile::decodeFormats()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(QByteArray, encoding);
+    QFETCH(bool, bom);
+    QFETCH(QString, text);
+    QFETCH(QString, lineEnd);
+
+    TextFormat format;
+    const QString decoded = CTextFile::decode(bytes, &format);
+    if (encoding.isEmpty()) {
+        QVERIFY2(!format.encoding.startsWith("UTF"), format.encoding.constData());
+    } else {
+        QCOMPARE(format.encoding, encoding);
+    }
+    QCOMPARE(format.bom, bom);
+    if (!text.isNull())
+        QCOMPARE(decoded, text);
+    QCOMPARE(format.lineEnd, lineEnd);
+    // The search's quick path gives the same text as the full reading.
+    QCOMPARE(CTextFile::decode(bytes), decoded);
+
+    bool ok = false;
+    QCOMPARE(CTextFile::encode(decoded, format, &ok).toHex(), bytes.toHex());
+    QVERIFY(ok);
+}
+
+// Texts in legacy encodings, written as their bytes; the detector must name the encoding.
+void TestTextFile::legacyEncodings_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QByteArray>("encoding");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("lineEnd");
+
+    QTest::newRow("Shift_JIS, CR LF") << hex(kJapaneseShiftJisCrLf) << QByteArray("Shift_JIS")
+                                      << u16(kJapanese) << "\r\n";
+    QTest::newRow("EUC-JP, LF") << hex(kJapaneseEucJpLf) << QByteArray("EUC-JP") << japaneseLf()
+                                << "\n";
+    QTest::newRow("GB18030")
+        << hex("b4bac3dfb2bbbef5cffea3acb4a6b4a6cec5cce4c4f1a1a3d2b9c0b4b7e7d3eac9f9a3acbba8c2e4d6aa"
+               "b6e0c9d9a1a3b4b2c7b0c3f7d4c2b9e2a3acd2c9cac7b5d8c9cfcbaaa1a3bed9cdb7cdfbc3f7d4c2a3ac"
+               "b5cdcdb7cbbcb9cacfe7a1a30a")
+        << QByteArray("GB18030")
+        << QStringLiteral("春眠不觉晓，处处闻啼鸟。夜来风雨声，花落知多少。"
+                          "床前明月光，疑是地上霜。举头望明月，低头思故乡。\n")
+        << "\n";
+    QTest::newRow("Big5")
+        << hex("ac4baf76a4a3c4b1bee5a141b342b342bb44b3dab3bea143a95da8d3adb7ab42c16ea141aae1b8a8aa"
+               "bea668a4d6a143a7c9ab65a9faa4eba5faa141bac3ac4fa661a457c1f7a143c17cc059b1e6a9faa4eb"
+               "a141a743c059abe4ac47b66da1430a")
+        << QByteArray("Big5")
+        << QStringLiteral("春眠不覺曉，處處聞啼鳥。夜來風雨聲，花落知多少。"
+                          "床前明月光，疑是地上霜。舉頭望明月，低頭思故鄉。\n")
+        << "\n";
+    QTest::newRow("EUC-KR")
+        << hex("b4ebc7d1b9ceb1b9c0ba20b9cec1d6b0f8c8adb1b9c0ccb4d92e20b4ebc7d1b9ceb1b9c0c720c1d6b1"
+               "c7c0ba20b1b9b9cebfa1b0d420c0d6b0ed2c20b8f0b5e720b1c7b7c2c0ba20b1b9b9cec0b8b7cebace"
+               "c5cd20b3aabfc2b4d92e20b4ebc7d1b9ceb1b9c0c720bfb5c5e4b4c220c7d1b9ddb5b5bfcd20b1d720"
+               "bacebcd3b5b5bcadb7ce20c7d1b4d92e0a")
+        << QByteArray("EUC-KR")
+        << QStringLiteral("대한민국은 민주공화국이다. 대한민국의 주권은 국민에게 있고, "
+                          "모든 권력은 국민으로부터 나온다. 대한민국의 영토는 한반도와 "
+                          "그 부속도서로 한다.\n")
+        << "\n";
+    const QString russian = QStringLiteral(
+        "Все люди рождаются свободными и равными в своем достоинстве и правах. Они наделены "
+        "разумом и совестью и должны поступать в отношении друг друга в духе братства.\n");
+    QTest::newRow("windows-1251")
+        << hex("c2f1e520ebfee4e820f0eee6e4e0fef2f1ff20f1e2eee1eee4edfbece820e820f0e0e2edfbece820e2"
+               "20f1e2eee5ec20e4eef1f2eee8edf1f2e2e520e820eff0e0e2e0f52e20ceede820ede0e4e5ebe5edfb"
+               "20f0e0e7f3eceeec20e820f1eee2e5f1f2fcfe20e820e4eeebe6edfb20efeef1f2f3efe0f2fc20e220"
+               "eef2edeef8e5ede8e820e4f0f3e320e4f0f3e3e020e220e4f3f5e520e1f0e0f2f1f2e2e02e0a")
+        << QByteArray("windows-1251") << russian << "\n";
+    QTest::newRow("KOI8-R")
+        << hex("f7d3c520ccc0c4c920d2cfd6c4c1c0d4d3d120d3d7cfc2cfc4ced9cdc920c920d2c1d7ced9cdc920d7"
+               "20d3d7cfc5cd20c4cfd3d4cfc9ced3d4d7c520c920d0d2c1d7c1c82e20efcec920cec1c4c5ccc5ced9"
+               "20d2c1dad5cdcfcd20c920d3cfd7c5d3d4d8c020c920c4cfccd6ced920d0cfd3d4d5d0c1d4d820d720"
+               "cfd4cecfdbc5cec9c920c4d2d5c720c4d2d5c7c120d720c4d5c8c520c2d2c1d4d3d4d7c12e0a")
+        << QByteArray("KOI8-R") << russian << "\n";
+    QTest::newRow("German in ISO-8859-1")
+        << QByteArray("Alle Menschen sind frei und gleich an W\xFCrde und Rechten geboren. Gr\xF6\xDF"
+                      "e, Ma\xDF, \xDC" "bel.\r\n")
+        << QByteArray("ISO-8859-1")
+        << QStringLiteral("Alle Menschen sind frei und gleich an Würde und Rechten geboren. "
+                          "Größe, Maß, Übel.\r\n")
+        << "\r\n";
+}
+
+void TestTextFile::legacyEncodings()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(QByteArray, encoding);
+    QFETCH(QString, text);
+    QFETCH(QString, lineEnd);
+
+    TextFormat format;
+    const QString decoded = CTextFile::decode(bytes, &format);
+    QCOMPARE(format.encoding, encoding);
+    QCOMPARE(format.bom, false);
+    QCOMPARE(decoded, text);
+    QCOMPARE(format.lineEnd, lineEnd);
+    QCOMPARE(CTextFile::decode(bytes), decoded);
+    bool ok = false;
+    QCOMPARE(CTextFile::encode(decoded, format, &ok), bytes);
+    QVERIFY(ok);
+}
+
+// The detector looks at a part of a large file only; that part must hold the non-ASCII text.
+void TestTextFile::legacyTextAfterLongAsciiPart()
+{
+    QByteArray ascii;
+    while (ascii.size() < 200 * 1024)
+        ascii += "int value = compute(1, 2, 3); // plain ASCII line of source code\r\n";
+    const QByteArray bytes = ascii + hex(kJapaneseShiftJisCrLf);
+    TextFormat format;
+    const QString text = CTextFile::decode(bytes, &format);
+    QCOMPARE(format.encoding, QByteArray("Shift_JIS"));
+    QVERIFY(text.endsWith(u16(kJapanese)));
+    QCOMPARE(CTextFile::encode(text, format), bytes);
+}
+
+// Any bytes: decoding never fails, and the text encodes back to exactly the same bytes.
+void TestTextFile::randomBytesRoundTrip_data()
+{
+    QTest::addColumn<int>("kind");
+    QTest::newRow("uniform bytes") << 0;
+    QTest::newRow("ASCII with some high bytes") << 1;
+    QTest::newRow("UTF-8 pieces, some broken") << 2;
+    QTest::newRow("behind a BOM") << 3;
+    QTest::newRow("double-byte looking, no NUL") << 4;
+}
+
+void TestTextFile::randomBytesRoundTrip()
+{
+    QFETCH(int, kind);
+    static const QByteArray pieces[] = {"a", "\n", "\r\n", "\xC3\xA9", "\xE7\x8C\xAB",
+                                        "\xF0\x9F\x98\x80", "\xC3", "\xE7\x8C", "\xED\xA0\x80",
+                                        "\xFF", "\xC0\x80", QByteArray("\0", 1)};
+    static const QByteArray boms[] = {"\xEF\xBB\xBF", "\xFF\xFE", "\xFE\xFF",
+                                      QByteArray("\xFF\xFE\0\0", 4), QByteArray("\0\0\xFE\xFF", 4)};
+    for (quint32 seed = 1; seed <= 400; ++seed) {
+        QRandomGenerator rng(seed * 7919 + quint32(kind));
+        const int length = int(rng.bounded(seed % 10 == 0 ? 20000 : 600));
+        QByteArray bytes;
+        if (kind == 3)
+            bytes = boms[rng.bounded(5)];
+        while (bytes.size() < length) {
+            switch (kind) {
+            case 0:
+            case 3:
+                bytes.append(char(rng.bounded(256)));
+                break;
+            case 1:
+                bytes.append(rng.bounded(20) == 0 ? char(0x80 + rng.bounded(128))
+                                                  : char(0x20 + rng.bounded(95)));
+                break;
+            case 2:
+                bytes.append(pieces[rng.bounded(int(std::size(pieces)))]);
+                break;
+            default:
+                bytes.append(rng.bounded(3) == 0 ? char(0x20 + rng.bounded(95))
+                                                 : char(0x81 + rng.bounded(126)));
+                break;
+            }
+        }
+        TextFormat format;
+        const QString text = CTextFile::decode(bytes, &format);
+        bool ok = false;
+        const QByteArray back = CTextFile::encode(text, format, &ok);
+        QVERIFY2(ok && back == bytes,
+                 qPrintable(QStringLiteral("seed %1, %2: %3")
+                                .arg(seed)
+                                .arg(QString::fromLatin1(format.encoding))
+                                .arg(QString::fromLatin1(bytes.left(64).toHex()))));
+        QVERIFY2(CTextFile::decode(bytes) == text, qPrintable(QString::number(seed)));
+    }
+}
+
+// A text the encoding cannot hold exactly is refused, never written with substitutes.
+void TestTextFile::unencodable_data()
+{
+    QTest::addColumn<QByteArray>("encoding");
+    QTest::addColumn<bool>("bom");
+    QTest::addColumn<QString>("encodable");
+    QTest::addColumn<QString>("extra"); // a character (or unit) the encoding cannot hold
+
+    QTest::newRow("emoji into Shift_JIS") << QByteArray("Shift_JIS") << false
+                                          << QStringLiteral("猫 ") << QStringLiteral("\U0001F600");
+    QTest::newRow("hangul into EUC-JP") << QByteArray("EUC-JP") << false << QStringLiteral("猫 ")
+                                        << QStringLiteral("한");
+    QTest::newRow("one-way mapping: yen sign into Shift_JIS")
+        << QByteArray("Shift_JIS") << false << QStringLiteral("100") << QStringLiteral("\u00A5");
+    // ICU's converters skip default-ignorable characters they cannot map: not silently here.
+    QTest::newRow("soft hyphen into Shift_JIS") << QByteArray("Shift_JIS") << false
+                                                << QStringLiteral("猫") << QStringLiteral("\u00AD");
+    QTest::newRow("combining grapheme joiner into windows-1251")
+        << QByteArray("windows-1251") << false << QStringLiteral("Привет") << QStringLiteral("\u034F");
+    QTest::newRow("kana into windows-1251") << QByteArray("windows-1251") << false
+                                            << QStringLiteral("Привет ") << QStringLiteral("ネ");
+    QTest::newRow("U+0100 into ISO-8859-1") << QByteArray("ISO-8859-1") << false
+                                            << QStringLiteral("caf\u00E9 ") << QStringLiteral("\u0100");
+    QTest::newRow("unpaired high surrogate into UTF-8")
+        << QByteArray("UTF-8") << false << QStringLiteral("a") << u16(u"\xD83D");
+    QTest::newRow("unpaired low surrogate into UTF-8 with BOM")
+        << QByteArray("UTF-8") << true << QStringLiteral("a") << u16(u"\xDE00");
+    QTest::newRow("unpaired surrogate into UTF-16LE")
+        << QByteArray("UTF-16LE") << true << QStringLiteral("ab") << u16(u"\xD83D");
+    QTest::newRow("reversed pair into UTF-16BE")
+        << QByteArray("UTF-16BE") << true << QStringLiteral("a") << u16(u"\xDE00\xD83D");
+    QTest::newRow("unpaired surrogate into UTF-32LE")
+        << QByteArray("UTF-32LE") << true << QStringLiteral("\U0001F600") << u16(u"\xD800");
+    QTest::newRow("unpaired surrogate into Shift_JIS")
+        << QByteArray("Shift_JIS") << false << QStringLiteral("猫") << u16(u"\xD800");
+}
+
+void TestTextFile::unencodable()
+{
+    QFETCH(QByteArray, encoding);
+    QFETCH(bool, bom);
+    QFETCH(QString, encodable);
+    QFETCH(QString, extra);
+    TextFormat format;
+    format.encoding = encoding;
+    format.bom = bom;
+    bool ok = false;
+    QVERIFY(!CTextFile::encode(encodable, format, &ok).isEmpty());
+    QVERIFY(ok);
+    // The extra character fails wherever it stands.
+    for (const QString &text : {encodable + extra, extra + encodable}) {
+        ok = true;
+        QVERIFY(CTextFile::encode(text, format, &ok).isEmpty());
+        QVERIFY(!ok);
+    }
+}
+
+void TestTextFile::unknownEncoding()
+{
+    TextFormat format;
+    format.encoding = "no-such-encoding";
+    bool ok = true;
+    CTextFile::encode(QStringLiteral("abc"), format, &ok);
+    QVERIFY(!ok);
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    CTextFile file;
+    file.setPath(dir.filePath(QStringLiteral("x.txt")));
+    QCOMPARE(file.write(QStringLiteral("abc"), format), CTextFile::WriteStatus::Unencodable);
+    QVERIFY(!QFileInfo::exists(file.Path()));
+}
+
+void TestTextFile::readFails_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::newRow("missing file") << "missing";
+    QTest::newRow("folder") << "folder";
+    QTest::newRow("FIFO (must not block)") << "fifo";
+    QTest::newRow("socket") << "socket";
+    QTest::newRow("character device") << "device";
+    QTest::newRow("link to a folder") << "linkToFolder";
+    QTest::newRow("dangling link") << "danglingLink";
+    QTest::newRow("empty path") << "empty";
+}
+
+void TestTextFile::readFails()
+{
+    QFETCH(QString, kind);
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    QString path = dir.filePath(QStringLiteral("entry"));
+    int socketFd = -1;
+    if (kind == "folder") {
+        QVERIFY(QDir(dir.path()).mkdir(QStringLiteral("entry")));
+    } else if (kind == "fifo") {
+        QCOMPARE(::mkfifo(QFile::encodeName(path).constData(), 0644), 0);
+    } else if (kind == "socket") {
+        socketFd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        const QByteArray native = QFile::encodeName(path);
+        QVERIFY(size_t(native.size()) < sizeof address.sun_path);
+        std::memcpy(address.sun_path, native.constData(), size_t(native.size()));
+        QCOMPARE(::bind(socketFd, reinterpret_cast<sockaddr *>(&address), sizeof address), 0);
+    } else if (kind == "device") {
+        path = QStringLiteral("/dev/zero");
+    } else if (kind == "linkToFolder") {
+        QVERIFY(QFile::link(dir.path(), path));
+    } else if (kind == "danglingLink") {
+        QVERIFY(QFile::link(dir.filePath(QStringLiteral("nothing")), path));
+    } else if (kind == "empty") {
+        path.clear();
+    }
+
+    CTextFile file;
+    file.setPath(path);
+    QString text = QStringLiteral("left over");
+    QVERIFY(!file.ReadText(text));
+    QVERIFY(text.isEmpty());
+    QCOMPARE(file.Path(), path);
+    if (socketFd >= 0)
+        ::close(socketFd);
+}
+
+// Root reads every file; the unreadable case is therefore checked as an ordinary user.
+void TestTextFile::readFailsForUnreadableFile()
+{
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    QCOMPARE(::chmod(QFile::encodeName(dir.path()).constData(), 0777), 0);
+    const QString path = dir.filePath(QStringLiteral("secret.txt"));
+    putFile(path, "secret\n");
+    QVERIFY(QFile::setPermissions(path, {}));
+    const bool refused = asOrdinaryUser([&] {
+        CTextFile file;
+        file.setPath(path);
+        QString text;
+        return !file.ReadText(text) && text.isEmpty();
+    });
+    QVERIFY(refused);
+    // The same file readable: the ordinary user reads it (so the check above can fail).
+    QVERIFY(QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::ReadOther));
+    QVERIFY(asOrdinaryUser([&] {
+        CTextFile file;
+        file.setPath(path);
+        QString text;
+        return file.ReadText(text) && text == QStringLiteral("secret\n");
+    }));
+}
+
+// Read, write back unchanged (the same bytes), then with one word changed (only those bytes).
+void TestTextFile::writeRoundTrip_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QByteArray>("encoding");
+    QTest::addColumn<QString>("word");
+    QTest::addColumn<QString>("newWord");
+    QTest::addColumn<QByteArray>("wordBytes");
+    QTest::addColumn<QByteArray>("newWordBytes");
+
+    QTest::newRow("UTF-8, LF") << QByteArray("one cat\ntwo\n") << QByteArray("UTF-8") << "cat"
+                               << QStringLiteral("犬") << QByteArray("cat")
+                               << QByteArray("\xE7\x8A\xAC");
+    QTest::newRow("UTF-8, CR LF") << QByteArray("one cat\r\ntwo\r\n") << QByteArray("UTF-8")
+                                  << "cat" << "dog" << QByteArray("cat") << QByteArray("dog");
+    QTest::newRow("UTF-8 BOM, CR LF")
+        << QByteArray("\xEF\xBB\xBF" "caf\xC3\xA9 cat\r\nend\r\n") << QByteArray("UTF-8") << "cat"
+        << "dog" << QByteArray("cat") << QByteArray("dog");
+    QTest::newRow("UTF-16LE BOM, CR LF")
+        << hex("fffe6f006e00650020002b730d000a00740077006f000d000a00") << QByteArray("UTF-16LE")
+        << QStringLiteral("猫") << QStringLiteral("\U0001F600") << hex("2b73")
+        << hex("3dd800de");
+    QTest::newRow("UTF-16BE BOM, LF")
+        << hex("feff006f006e00650020732b000a") << QByteArray("UTF-16BE") << QStringLiteral("猫")
+        << QStringLiteral("犬") << hex("732b") << hex("72ac");
+    QTest::newRow("Shift_JIS, CR LF") << hex(kJapaneseShiftJisCrLf) << QByteArray("Shift_JIS")
+                                      << QStringLiteral("猫") << QStringLiteral("犬")
+                                      << hex("944c") << hex("8ca2");
+    QTest::newRow("EUC-JP, LF") << hex(kJapaneseEucJpLf) << QByteArray("EUC-JP")
+                                << QStringLiteral("猫") << QStringLiteral("犬") << hex("c7ad")
+                                << hex("b8a4");
+    QTest::newRow("ISO-8859-1, CR") << QByteArray("caf\xE9 cat\rend\r") << QByteArray("ISO-8859-1")
+                                    << "cat" << QStringLiteral("chien ÿ") << QByteArray("cat")
+                                    << QByteArray("chien \xFF");
+}
+
+void TestTextFile::writeRoundTrip()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(QByteArray, encoding);
+    QFETCH(QString, word);
+    QFETCH(QString, newWord);
+    QFETCH(QByteArray, wordBytes);
+    QFETCH(QByteArray, newWordBytes);
+
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString path = dir.filePath(QStringLiteral("file.txt"));
+    putFile(path, bytes);
+
+    CTextFile file;
+    file.setPath(path);
+    QString text;
+    QVERIFY(file.ReadText(text));
+    QCOMPARE(file.format().encoding, encoding);
+    QVERIFY(text.contains(word));
+
+    QVERIFY(file.WriteText(text));
+    QCOMPARE(contentOf(path).toHex(), bytes.toHex());
+
+    text.replace(text.indexOf(word), word.size(), newWord);
+    QVERIFY(file.WriteText(text));
+    QByteArray expected = bytes;
+    const qsizetype at = expected.indexOf(wordBytes);
+    QVERIFY(at >= 0);
+    expected.replace(at, wordBytes.size(), newWordBytes);
+    QCOMPARE(contentOf(path).toHex(), expected.toHex());
+
+    // A second object reads back the edited text in the same format.
+    CTextFile again;
+    again.setPath(path);
+    QString reread;
+    QVERIFY(again.ReadText(reread));
+    QCOMPARE(reread, text);
+    QCOMPARE(again.format().encoding, encoding);
+    QCOMPARE(again.format().lineEnd, file.format().lineEnd);
+}
+
+void TestTextFile::writeKeepsPermissions()
+{
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    for (const mode_t mode : {mode_t(0640), mode_t(0755), mode_t(0600), mode_t(0664)}) {
+        const QString path = dir.filePath(QStringLiteral("file%1").arg(mode, 0, 8));
+        putFile(path, "text\n");
+        QCOMPARE(::chmod(QFile::encodeName(path).constData(), mode), 0);
+        CTextFile file;
+        file.setPath(path);
+        QString text;
+        QVERIFY(file.ReadText(text));
+        QVERIFY(file.WriteText(text + QStringLiteral("more\n")));
+        QCOMPARE(contentOf(path), QByteArray("text\nmore\n"));
+        QCOMPARE(modeOf(path), mode);
+    }
+}
+
+void TestTextFile::writeThroughLink()
+{
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString target = dir.filePath(QStringLiteral("target.txt"));
+    const QString link = dir.filePath(QStringLiteral("link.txt"));
+    putFile(target, "old\n");
+    QVERIFY(QFile::link(target, link));
+    CTextFile file;
+    file.setPath(link);
+    QString text;
+    QVERIFY(file.ReadText(text));
+    QVERIFY(file.WriteText(QStringLiteral("new\n")));
+    QVERIFY(QFileInfo(link).isSymLink());
+    QCOMPARE(contentOf(target), QByteArray("new\n"));
+}
+
+void TestTextFile::writeCreatesMissingFile()
+{
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString path = dir.filePath(QStringLiteral("new.txt"));
+    CTextFile file;
+    file.setPath(path);
+    QString text;
+    QVERIFY(!file.ReadText(text));
+    QCOMPARE(file.format().encoding, QByteArray("UTF-8"));
+    QVERIFY(file.WriteText(QStringLiteral("猫\n")));
+    QCOMPARE(contentOf(path), QByteArray("\xE7\x8C\xAB\n"));
+}
+
+// Nothing is written for a text the file's encoding cannot hold; UTF-8 can then be chosen.
+void TestTextFile::unencodableWritesNothing()
+{
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString path = dir.filePath(QStringLiteral("sjis.txt"));
+    const QByteArray bytes = hex(kJapaneseShiftJisCrLf);
+    putFile(path, bytes);
+    CTextFile file;
+    file.setPath(path);
+    QString text;
+    QVERIFY(file.ReadText(text));
+    const TextFormat sjis = file.format();
+    QCOMPARE(sjis.encoding, QByteArray("Shift_JIS"));
+    text += QStringLiteral("\U0001F600\r\n");
+
+    QCOMPARE(file.write(text, sjis), CTextFile::WriteStatus::Unencodable);
+    QVERIFY(!file.WriteText(text));
+    QCOMPARE(contentOf(path), bytes);
+    QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden).size(), 1);
+
+    TextFormat utf8 = sjis;
+    utf8.encoding = "UTF-8";
+    QCOMPARE(file.write(text, utf8), CTextFile::WriteStatus::Written);
+    QCOMPARE(contentOf(path), text.toUtf8());
+    QCOMPARE(file.format().encoding, QByteArray("UTF-8"));
+}
+
+// Failed writes leave the original as it was and no temporary file behind. Root may write
+// anything, so write permission is judged by the permission bits for root as well: a file or
+// folder without a write bit is read-only for everybody, and these cases fail even as root.
+void TestTextFile::writeFails_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::newRow("read-only file") << "readOnlyFile";
+    QTest::newRow("read-only folder") << "readOnlyFolder";
+    QTest::newRow("folder removed after reading") << "vanishedFolder";
+    QTest::newRow("path is a folder") << "folder";
+    QTest::newRow("path is a FIFO") << "fifo";
+}
+
+void TestTextFile::writeFails()
+{
+    QFETCH(QString, kind);
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString folder = dir.filePath(QStringLiteral("sub"));
+    QVERIFY(QDir(dir.path()).mkdir(QStringLiteral("sub")));
+    const QString path = folder + QStringLiteral("/file.txt");
+    const QByteArray original("original text\n");
+    if (kind == "folder")
+        QVERIFY(QDir(folder).mkdir(QStringLiteral("file.txt")));
+    else if (kind == "fifo")
+        QCOMPARE(::mkfifo(QFile::encodeName(path).constData(), 0644), 0);
+    else
+        putFile(path, original);
+
+    CTextFile file;
+    file.setPath(path);
+    QString text;
+    file.ReadText(text);
+    if (kind == "readOnlyFile")
+        QCOMPARE(::chmod(QFile::encodeName(path).constData(), 0444), 0);
+    else if (kind == "readOnlyFolder")
+        QCOMPARE(::chmod(QFile::encodeName(folder).constData(), 0555), 0);
+    else if (kind == "vanishedFolder")
+        QVERIFY(QDir(folder).removeRecursively());
+
+    QCOMPARE(file.write(QStringLiteral("changed\n"), file.format()),
+             CTextFile::WriteStatus::Failed);
+    QVERIFY(!file.WriteText(QStringLiteral("changed\n")));
+
+    if (kind == "vanishedFolder") {
+        QVERIFY(!QFileInfo::exists(folder));
+    } else if (kind == "readOnlyFile" || kind == "readOnlyFolder") {
+        QCOMPARE(contentOf(path), original);
+        QCOMPARE(modeOf(path), kind == "readOnlyFile" ? mode_t(0444) : mode_t(0644));
+    }
+    if (QFileInfo::exists(folder)) {
+        QCOMPARE(QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System
+                                        | QDir::NoDotAndDotDot),
+                 QStringList{QStringLiteral("file.txt")});
+        QCOMPARE(::chmod(QFile::encodeName(folder).constData(), 0755), 0);
+    }
+}
+
+// The same refusals as an ordinary user, where the kernel itself denies the writes.
+void TestTextFile::writeFailsForOrdinaryUser_data()
+{
+    QTest::addColumn<bool>("readOnlyFolder");
+    QTest::newRow("read-only file") << false;
+    QTest::newRow("read-only folder") << true;
+}
+
+void TestTextFile::writeFailsForOrdinaryUser()
+{
+    QFETCH(bool, readOnlyFolder);
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString path = dir.filePath(QStringLiteral("file.txt"));
+    putFile(path, "original\n");
+    // Everybody may write here, except what the case makes read-only.
+    QCOMPARE(::chmod(QFile::encodeName(path).constData(), readOnlyFolder ? 0666 : 0444), 0);
+    QCOMPARE(::chmod(QFile::encodeName(dir.path()).constData(), readOnlyFolder ? 0555 : 0777), 0);
+    const auto save = [&] {
+        CTextFile file;
+        file.setPath(path);
+        QString text;
+        return file.ReadText(text)
+            && file.write(QStringLiteral("changed\n"), file.format())
+            == CTextFile::WriteStatus::Failed;
+    };
+    QVERIFY(asOrdinaryUser(save));
+    QCOMPARE(contentOf(path), QByteArray("original\n"));
+    QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden).size(), 1);
+    // With the write permission given the same user saves: the refusal came from the mode.
+    QCOMPARE(::chmod(QFile::encodeName(path).constData(), 0666), 0);
+    QCOMPARE(::chmod(QFile::encodeName(dir.path()).constData(), 0777), 0);
+    QVERIFY(asOrdinaryUser([&] {
+        CTextFile file;
+        file.setPath(path);
+        QString text;
+        return file.ReadText(text) && file.WriteText(QStringLiteral("changed\n"));
+    }));
+    QCOMPARE(contentOf(path), QByteArray("changed\n"));
+}
+
+QTEST_GUILESS_MAIN(TestTextFile)
+#include "tst_textfile.moc"

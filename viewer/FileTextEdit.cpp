@@ -1,0 +1,113 @@
+#include "FileTextEdit.h"
+
+#include <QKeyEvent>
+#include <QMimeData>
+#include <QScrollBar>
+#include <QTextCursor>
+
+FileTextEdit::FileTextEdit(QWidget *parent)
+    : QPlainTextEdit(parent)
+    , m_lines(document())
+{
+    setLineWrapMode(QPlainTextEdit::WidgetWidth);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+}
+
+FileTextDocument &FileTextEdit::lines()
+{
+    return m_lines;
+}
+
+const FileTextDocument &FileTextEdit::lines() const
+{
+    return m_lines;
+}
+
+void FileTextEdit::setFileText(const QString &text, const QString &dominantLineEnd)
+{
+    m_lines.setFileText(text, dominantLineEnd);
+    moveCursor(QTextCursor::Start);
+    verticalScrollBar()->setValue(0);
+}
+
+QString FileTextEdit::fileText() const
+{
+    return m_lines.fileText();
+}
+
+QString FileTextEdit::selectedFileText() const
+{
+    const QTextCursor cursor = textCursor();
+    return m_lines.fileText(cursor.selectionStart(), cursor.selectionEnd());
+}
+
+void FileTextEdit::replaceSelection(QStringView text)
+{
+    QTextCursor cursor = textCursor();
+    const int start = cursor.selectionStart();
+    m_lines.insertText(cursor, text);
+    const int end = cursor.position();
+    cursor.setPosition(start);
+    cursor.setPosition(end, QTextCursor::KeepAnchor);
+    setTextCursor(cursor);
+}
+
+void FileTextEdit::selectFileRange(int start, int length)
+{
+    QTextCursor cursor = textCursor();
+    cursor.setPosition(m_lines.toDocumentPosition(start));
+    cursor.setPosition(m_lines.toDocumentPosition(start + std::max(0, length), true),
+                       QTextCursor::KeepAnchor);
+    setTextCursor(cursor);
+}
+
+void FileTextEdit::setYieldedShortcuts(const QList<QKeySequence> &sequences)
+{
+    m_yielded = sequences;
+}
+
+bool FileTextEdit::event(QEvent *event)
+{
+    // The editor claims Ctrl+Z, Ctrl+X, ... for itself; leaving the override unaccepted
+    // lets the shortcut reach the window's menu action.
+    if (event->type() == QEvent::ShortcutOverride) {
+        const auto *key = static_cast<QKeyEvent *>(event);
+        if (m_yielded.contains(QKeySequence(key->keyCombination()))) {
+            event->ignore();
+            return true;
+        }
+    }
+    return QPlainTextEdit::event(event);
+}
+
+void FileTextEdit::keyPressEvent(QKeyEvent *event)
+{
+    // Enter (with Shift too, which Qt would turn into U+2028) ends a line of the file.
+    if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) && !isReadOnly()) {
+        QTextCursor cursor = textCursor();
+        m_lines.insertText(cursor, u"\n");
+        setTextCursor(cursor);
+        ensureCursorVisible();
+        event->accept();
+        return;
+    }
+    QPlainTextEdit::keyPressEvent(event);
+}
+
+QMimeData *FileTextEdit::createMimeDataFromSelection() const
+{
+    auto *data = new QMimeData;
+    data->setText(selectedFileText());
+    return data;
+}
+
+void FileTextEdit::insertFromMimeData(const QMimeData *source)
+{
+    if (isReadOnly() || !source || !source->hasText())
+        return;
+    QTextCursor cursor = textCursor();
+    m_lines.insertText(cursor, source->text());
+    setTextCursor(cursor);
+    ensureCursorVisible();
+}

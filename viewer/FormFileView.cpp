@@ -1,0 +1,246 @@
+#include "FormFileView.h"
+
+#include "FileTextEdit.h"
+#include "SelStatusLine.h"
+#include "StatusStrip.h"
+
+#include "LinePos.h"
+#include "Messages.h"
+#include "ShellOpen.h"
+#include "Twips.h"
+
+#include <QAction>
+#include <QClipboard>
+#include <QEvent>
+#include <QGuiApplication>
+#include <QMenuBar>
+#include <QTextCursor>
+#include <QTimer>
+
+#include <cmath>
+
+namespace {
+
+// The client area's size at creation and the text box's place there before the first resize.
+constexpr int ClientWidth = 4680;
+constexpr int ClientHeight = 3195;
+constexpr int TextLeft = 240, TextTop = 435, TextWidth = 4245, TextHeight = 2535;
+
+} // namespace
+
+FormFileView::FormFileView(QWidget *parent)
+    : QMainWindow(parent)
+    , m_client(new StatusStrip(this))
+    , m_TextMain(new FileTextEdit(m_client))
+{
+    setAttribute(Qt::WA_DeleteOnClose);
+    setCentralWidget(m_client);
+    m_TextMain->setObjectName(QStringLiteral("TextMain"));
+    m_TextMain->setGeometry(Twips::toPixelsX(this, TextLeft), Twips::toPixelsY(this, TextTop),
+                            Twips::toPixelsX(this, TextWidth), Twips::toPixelsY(this, TextHeight));
+    m_TextMain->setFocus();
+    createMenus();
+    resize(Twips::toPixelsX(this, ClientWidth),
+           Twips::toPixelsY(this, ClientHeight) + menuBar()->sizeHint().height());
+
+    Layout.SetForm(m_client);
+    connect(m_client, &StatusStrip::resized, this, &FormFileView::Form_Resize);
+    connect(m_TextMain, &FileTextEdit::selectionChanged, this, &FormFileView::ShowSelStatus);
+    connect(m_TextMain, &FileTextEdit::cursorPositionChanged, this, &FormFileView::ShowSelStatus);
+}
+
+FormFileView::~FormFileView() = default;
+
+void FormFileView::createMenus()
+{
+    QMenu *mnuFile = menuBar()->addMenu(tr("&File"));
+    mnuFile->setObjectName(QStringLiteral("mnuFile"));
+    addCommand(mnuFile, "mnuSave", tr("&Save"), QKeySequence(), &FormFileView::mnuSave_Click);
+
+    QMenu *mnuEdit = menuBar()->addMenu(tr("&Edit"));
+    mnuEdit->setObjectName(QStringLiteral("mnuEdit"));
+    const QList<QKeySequence> shortcuts{QKeySequence(Qt::CTRL | Qt::Key_Z),
+                                        QKeySequence(Qt::CTRL | Qt::Key_X),
+                                        QKeySequence(Qt::CTRL | Qt::Key_C),
+                                        QKeySequence(Qt::CTRL | Qt::Key_V)};
+    addCommand(mnuEdit, "mnuUndo", tr("&Undo"), shortcuts[0], &FormFileView::mnuUndo_Click);
+    mnuEdit->addSeparator()->setObjectName(QStringLiteral("mnuEditHR01"));
+    addCommand(mnuEdit, "mnuCut", tr("&Cut"), shortcuts[1], &FormFileView::mnuCut_Click);
+    addCommand(mnuEdit, "mnuCopy", tr("&Copy"), shortcuts[2], &FormFileView::mnuCopy_Click);
+    addCommand(mnuEdit, "mnuPaste", tr("&Paste"), shortcuts[3], &FormFileView::mnuPaste_Click);
+    // The keys run the viewer's own commands, not the text box's built-in ones.
+    m_TextMain->setYieldedShortcuts(shortcuts);
+}
+
+QAction *FormFileView::addCommand(QMenu *menu, const char *name, const QString &caption,
+                                  const QKeySequence &shortcut, void (FormFileView::*command)())
+{
+    QAction *action = menu->addAction(caption);
+    action->setObjectName(QString::fromLatin1(name));
+    action->setShortcut(shortcut);
+    connect(action, &QAction::triggered, this, command);
+    return action;
+}
+
+QString FormFileView::Path() const
+{
+    return windowTitle();
+}
+
+void FormFileView::setPath(const QString &path)
+{
+    setWindowTitle(path);
+    if (!TextFile)
+        TextFile = std::make_unique<CTextFile>();
+    TextFile->setPath(path);
+    QString text;
+    // Showing (and later saving) an empty text for a file that could not be read would
+    // wipe it on Save: such a file is refused.
+    if (!TextFile->ReadText(text)) {
+        Messages::inform(tr("A file cannot be read."));
+        m_Error = true;
+        return;
+    }
+    if (text.size() > MaxLength) {
+#ifdef _WIN32
+        if (Messages::ask(tr("A file is too large.") + QStringLiteral("\r\n")
+                          + tr("Does it open with WordPad?")))
+            Module1::ShellOpen(QStringLiteral("C:\\PROGRA~1\\ACCESS~1\\WORDPAD.EXE"), path);
+#else
+        if (Messages::ask(tr("A file is too large.") + QStringLiteral("\r\n")
+                          + tr("Does it open with the default application?")))
+            Module1::ShellOpen(path, QString());
+#endif
+        m_Error = true;
+        return;
+    }
+    m_format = TextFile->format();
+    m_TextMain->setFileText(text, m_format.lineEnd);
+}
+
+bool FormFileView::Error() const
+{
+    return m_Error;
+}
+
+FileTextEdit *FormFileView::TextMain() const
+{
+    return m_TextMain;
+}
+
+QString FormFileView::StatusLine() const
+{
+    return m_client->text();
+}
+
+void FormFileView::showOwnedBy(QWidget *owner)
+{
+    if (owner) {
+        m_owner = owner->window();
+        setParent(m_owner, Qt::Window);
+        m_owner->installEventFilter(this);
+    }
+    show();
+    raise();
+    activateWindow();
+    m_TextMain->setFocus();
+}
+
+void FormFileView::selectFileRange(int start, int length)
+{
+    m_TextMain->selectFileRange(start, length);
+    m_TextMain->ensureCursorVisible();
+}
+
+bool FormFileView::eventFilter(QObject *watched, QEvent *event)
+{
+    // The owner may still refuse to close; look once its close handling is over.
+    if (watched == m_owner && event->type() == QEvent::Close) {
+        QTimer::singleShot(0, this, [this] {
+            if (!m_owner || !m_owner->isVisible())
+                close();
+        });
+    }
+    return QMainWindow::eventFilter(watched, event);
+}
+
+void FormFileView::Form_Resize()
+{
+    // The strip above the text box is exactly one line of text high.
+    const int lineHeight = int(std::lround(Twips::fromPixelsY(this, fontMetrics().height())));
+    Layout.SetControl(m_TextMain);
+    Layout.Anchor(lineHeight, 0, 0, 0);
+}
+
+void FormFileView::ShowSelStatus()
+{
+    const int start = m_TextMain->textCursor().selectionStart();
+    const QString selected = m_TextMain->selectedFileText();
+    if (selected == LastSelText && start == LastSelStart)
+        return;
+    // Line and column count in the file's text, as the search reported them.
+    LinePos linePos;
+    Module1::GetLinePos(m_TextMain->lines().fileText(0, start), linePos);
+    m_client->setText(SelStatusLine::format(linePos.LineNo + 1,
+                                            linePos.LineLens.at(linePos.LineNo) + 1, selected));
+    LastSelStart = start;
+    LastSelText = selected;
+}
+
+void FormFileView::mnuSave_Click()
+{
+    if (!Messages::ask(tr("May I save this Text?")))
+        return;
+    writeBack();
+}
+
+void FormFileView::writeBack()
+{
+    if (!TextFile)
+        TextFile = std::make_unique<CTextFile>();
+    const QString text = m_TextMain->fileText();
+    CTextFile::WriteStatus status = TextFile->write(text, m_format);
+    if (status == CTextFile::WriteStatus::Unencodable) {
+        if (!Messages::ask(tr("The text has characters that the file's encoding cannot hold. "
+                              "Is it saved as UTF-8?")))
+            return;
+        TextFormat utf8 = m_format;
+        utf8.encoding = QByteArrayLiteral("UTF-8");
+        status = TextFile->write(text, utf8);
+        if (status == CTextFile::WriteStatus::Written)
+            m_format = utf8;
+    }
+    if (status != CTextFile::WriteStatus::Written)
+        Messages::inform(tr("A file cannot be saved."));
+}
+
+void FormFileView::mnuUndo_Click()
+{
+    Layout.SetControl(m_TextMain);
+    Layout.Undo();
+}
+
+void FormFileView::mnuCopy_Click()
+{
+    const QString selected = m_TextMain->selectedFileText();
+    if (selected.isEmpty())
+        return;
+    QGuiApplication::clipboard()->setText(selected);
+}
+
+void FormFileView::mnuCut_Click()
+{
+    mnuCopy_Click();
+    if (m_TextMain->textCursor().hasSelection())
+        ReplaceSelText(QString());
+}
+
+void FormFileView::mnuPaste_Click()
+{
+    ReplaceSelText(QGuiApplication::clipboard()->text());
+}
+
+void FormFileView::ReplaceSelText(const QString &text)
+{
+    m_TextMain->replaceSelection(text);
+}
