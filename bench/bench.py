@@ -56,6 +56,7 @@ class Bench:
         self.env["QT_QPA_PLATFORM"] = "offscreen"
         self.has_window = opts.window and self._window_available()
         self.report = []
+        self.part = []
 
     # ---- commands -------------------------------------------------------------------------
 
@@ -109,14 +110,17 @@ class Bench:
 
     # ---- hyperfine ------------------------------------------------------------------------
 
-    def hyperfine(self, name, commands, runs=None, warmup=None):
-        """Medians in seconds of the named commands, measured side by side in one run."""
+    def hyperfine(self, name, commands, runs=None, warmup=None, ignore_failure=False):
+        """Medians in seconds of the named commands, measured side by side in one run.
+        ignore_failure: for searches that find nothing (rg and grep then exit with 1)."""
         runs = runs or self.opts.runs
         warmup = self.opts.warmup if warmup is None else warmup
         export = self.out / f"hyperfine-{name}.json"
         cmd = ["hyperfine", "--style", "basic" if self.opts.verbose else "none",
                "--output=pipe", "--runs", str(runs), "--warmup", str(warmup),
                "--export-json", str(export)]
+        if ignore_failure:
+            cmd.append("--ignore-failure")
         for label, args in commands:
             cmd += ["-n", label, shlex.join(args)]
         subprocess.run(cmd, env=self.env, check=True,
@@ -265,7 +269,8 @@ class Bench:
                     commands.append(("ktr-window", self.ktr_cmd(root, "*.c", corpus.SCALING_KEYWORD,
                                                                 False, window=True)))
                 commands.append(("rg", self.rg_cmd(root, "*.c", corpus.SCALING_KEYWORD, False)))
-                med = self.hyperfine(f"scaling-{kind}-{n}", commands, runs=5, warmup=1)
+                med = self.hyperfine(f"scaling-{kind}-{n}", commands, runs=5, warmup=1,
+                                     ignore_failure=kind == "files")
 
                 def marginal(label):
                     if prev is None or label not in med:
@@ -292,11 +297,16 @@ class Bench:
         text = "\n".join(lines) + "\n"
         print(text, flush=True)
         self.report.append(text)
+        self.part.append(text)
 
-    def save(self):
-        header = (f"nproc={os.cpu_count()}  " + "  ".join(tool_versions()) + "\n\n")
-        (self.out / "latest.md").write_text(header + "\n".join(self.report))
-        print(f"bench: report saved in {self.out / 'latest.md'}", file=sys.stderr)
+    def save(self, name):
+        """Writes results/NAME.md: one part's figures, or with "latest" all of this run."""
+        header = f"nproc={os.cpu_count()}  " + "  ".join(tool_versions()) + "\n\n"
+        texts = self.report if name == "latest" else self.part
+        (self.out / f"{name}.md").write_text(header + "\n".join(texts))
+        self.part = []
+        if name == "latest":
+            print(f"bench: report saved in {self.out / 'latest.md'}", file=sys.stderr)
 
 
 def tool_versions():
@@ -340,7 +350,8 @@ def main():
     print(f"nproc={os.cpu_count()}  " + "  ".join(tool_versions()) + "\n")
     for name in chosen or ["table"]:
         getattr(bench, name)()
-    bench.save()
+        bench.save(name)
+    bench.save("latest")
 
 
 if __name__ == "__main__":

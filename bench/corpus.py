@@ -1,7 +1,7 @@
 """Generated inputs of the benchmark: one 1 GiB text file, and trees for the scaling runs.
 
-Each is made once into the cache folder; a marker file written last says it is complete, so an
-interrupted generation is redone on the next run.
+Each is made once into the cache folder; a marker file beside it (not in it, the folder is
+searched), written last, says it is complete, so an interrupted generation is redone.
 """
 import os
 import shutil
@@ -18,20 +18,9 @@ SCALING_HITS = (10, 1_000, 1_000_000)
 HIT_TREE_FILES = 100
 HIT_TREE_LINES = 10_000
 
-_DONE = ".ktr-complete"
-
-
-def _complete(folder):
-    return (folder / _DONE).exists()
-
-
 def _fresh(folder):
     shutil.rmtree(folder, ignore_errors=True)
     folder.mkdir(parents=True)
-
-
-def _mark(folder):
-    (folder / _DONE).write_text("ok\n")
 
 
 def big_file(folder, linux):
@@ -45,29 +34,31 @@ def big_file(folder, linux):
     _fresh(folder)
     marker.unlink(missing_ok=True)
     sample = bytearray()
-    for path in sorted(Path(linux, "kernel").rglob("*.c")):
-        sample += path.read_bytes()
+    for sub in ("kernel", "mm", "fs", "net", "drivers"):
+        for path in sorted(Path(linux, sub).rglob("*.c")):
+            sample += path.read_bytes()
+            if not sample.endswith(b"\n"):
+                sample += b"\n"
         if len(sample) >= 64 << 20:
             break
     sample = bytes(sample).replace(BIG_KEYWORD.encode(), b"")
     step = BIG_SIZE // BIG_HITS
     written = 0
+    hit = 0
     with open(big, "wb") as out:
-        hit = 0
         while written < BIG_SIZE:
-            chunk = sample[: min(len(sample), BIG_SIZE - written)]
-            # Cut at a line end so that the needle lines stay whole.
-            if len(chunk) < BIG_SIZE - written or True:
-                cut = chunk.rfind(b"\n")
-                chunk = chunk[: cut + 1] if cut > 0 else chunk
-            while hit < BIG_HITS and written + len(chunk) > hit * step + step // 2:
-                offset = chunk.find(b"\n", hit * step + step // 2 - written) + 1
-                if offset <= 0:
+            chunk = sample
+            # A hit due inside this chunk goes after the first line end past its place.
+            while hit < BIG_HITS and hit * step + step // 2 < written + len(chunk):
+                offset = chunk.find(b"\n", max(0, hit * step + step // 2 - written)) + 1
+                if offset == 0:
                     break
-                line = f"\tcall_{BIG_KEYWORD}(ctx); /* the rare line {hit + 1} */\n".encode()
+                line = f"\tcall_{BIG_KEYWORD}(ctx); /* rare line {hit + 1} */\n".encode()
                 chunk = chunk[:offset] + line + chunk[offset:]
                 hit += 1
             chunk = chunk[: BIG_SIZE - written]
+            if written + len(chunk) == BIG_SIZE:
+                chunk = chunk[:-1] + b"\n"
             out.write(chunk)
             written += len(chunk)
     marker.write_text("ok\n")

@@ -5,6 +5,7 @@
 #include "TextFileIo.h"
 
 #include <cstring>
+#include <new>
 
 namespace {
 
@@ -70,7 +71,14 @@ bool CTextFile::ReadText(QString &text)
     QByteArray bytes;
     if (!TextFileIo::readRegularFile(m_Path, bytes))
         return false;
-    text = decode(bytes, &m_format);
+    try {
+        text = decode(bytes, &m_format);
+    } catch (const std::bad_alloc &) {
+        // A file whose text does not fit in memory is not read, like an unreadable one.
+        text = QString();
+        m_format = TextFormat();
+        return false;
+    }
     return true;
 }
 

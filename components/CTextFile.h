@@ -6,14 +6,19 @@
 // How a file's bytes became text, so that writing the same text gives back the same bytes.
 struct TextFormat
 {
-    // "UTF-8", "UTF-16LE", "UTF-16BE", "ISO-8859-1" or an ICU converter name ("Shift_JIS", ...).
+    // "UTF-8", "UTF-16LE", "UTF-16BE", "UTF-32LE", "UTF-32BE", "ISO-8859-1" or an ICU converter
+    // name ("Shift_JIS", "EUC-JP", "GB18030", "Big5", "EUC-KR", "windows-1251", "KOI8-R", ...).
     QByteArray encoding = "UTF-8";
     bool bom = false;
-    // The line end used most in the file: "\r\n", "\n" or "\r" ("\n" when it has none).
+    // The line end used most in the file: "\r\n", "\n" or "\r" ("\n" when it has none). The text
+    // keeps the file's own CR and LF characters; this tells which one new lines should get.
     QString lineEnd = QStringLiteral("\n");
 };
 
 // Reads a file whole as text, losslessly, and writes text back in the encoding it was read with.
+// Reading takes the first encoding that decodes the bytes and encodes the text back to exactly
+// the same bytes: the BOM's, else UTF-8, else a legacy encoding that ICU detects, else ISO-8859-1
+// (one character a byte, which always fits). The static functions may run on any thread.
 class CTextFile
 {
 public:
@@ -22,20 +27,27 @@ public:
     QString Path() const;
     void setPath(const QString &path);
 
-    // false for a file that is missing, unreadable or a folder; text is then empty.
+    // false for a file that is missing, unreadable, a folder or not a regular file (a FIFO or
+    // device is never opened) or too large for memory; text is then empty.
     bool ReadText(QString &text);
     // Writes text in the remembered format; false (and nothing written) on any failure.
     bool WriteText(const QString &text);
-    // Writes through a temporary file renamed over the original. Unencodable: the format's
-    // encoding cannot hold some character of text; nothing is written.
+    // Writes through a temporary file renamed over the original, keeping its permissions.
+    // Unencodable: the format's encoding cannot hold some character of text. Failed: the file
+    // or its folder is read-only (by its permission bits, for root too), the folder is gone, the
+    // path is not a regular file, or writing failed. In both cases the file is left as it was.
+    // After Written, format() is format.
     WriteStatus write(const QString &text, const TextFormat &format);
 
-    // The format of the last ReadText (or the default for a new file).
+    // The format of the last ReadText or successful write (the default for a new file).
     TextFormat format() const;
 
-    // The decoding ReadText applies to a file's bytes.
+    // The decoding ReadText applies to a file's bytes. Without format it is quick for valid
+    // UTF-8 (no BOM): one validation pass, then QString::fromUtf8.
     static QString decode(const QByteArray &bytes, TextFormat *format = nullptr);
-    // The bytes of text in format; ok false when the encoding cannot hold the text.
+    // The bytes of text in format (CR and LF as they are in text); ok false, and no bytes, when
+    // the encoding cannot hold the text exactly: an unpaired surrogate, or a character that the
+    // encoding lacks. Nothing is ever replaced by a substitute.
     static QByteArray encode(const QString &text, const TextFormat &format, bool *ok = nullptr);
 
 private:

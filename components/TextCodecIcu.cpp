@@ -15,6 +15,8 @@ namespace {
 constexpr qsizetype kSampleSize = 64 * 1024;
 // Below this the detector is guessing; such text is left to the one-byte-per-character reading.
 constexpr int32_t kMinConfidence = 10;
+// Each candidate costs a round trip over the whole file; the likely ones come first.
+constexpr qsizetype kMaxCandidates = 4;
 
 struct ConverterCloser
 {
@@ -82,7 +84,7 @@ QList<QByteArray> detect(QByteArrayView bytes)
     const UCharsetMatch **matches = ucsdet_detectAll(det.get(), &count, &err);
     if (U_FAILURE(err))
         return names;
-    for (int32_t i = 0; i < count; ++i) {
+    for (int32_t i = 0; i < count && names.size() < kMaxCandidates; ++i) {
         UErrorCode e = U_ZERO_ERROR;
         const char *name = ucsdet_getName(matches[i], &e);
         const int32_t confidence = ucsdet_getConfidence(matches[i], &e);

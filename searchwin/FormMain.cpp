@@ -12,6 +12,8 @@
 #include "WildCardMenu.h"
 
 #include <QAction>
+#include <QApplication>
+#include <QPointer>
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QCursor>
@@ -211,8 +213,11 @@ void FormMain::Run(bool vblnValue)
 
     if (result == -1)
         Messages::inform(QStringLiteral("Compulsory completion or An error by the value which made a mistake."));
-    if (m_RunDepth == 0 && std::exchange(m_DeleteWhenIdle, false))
-        deleteLater();
+    if (m_RunDepth == 0 && std::exchange(m_DeleteWhenIdle, false)) {
+        // Qt takes one deferred deletion per object; the one held back above is spent, so
+        // the deletion comes from the application object once the event loop runs.
+        QTimer::singleShot(0, qApp, [window = QPointer<FormMain>(this)] { delete window.data(); });
+    }
 }
 
 void FormMain::RunCaptionSwitch(bool vblnValue)

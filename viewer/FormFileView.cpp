@@ -14,6 +14,7 @@
 #include <QEvent>
 #include <QGuiApplication>
 #include <QMenuBar>
+#include <QSignalBlocker>
 #include <QTextCursor>
 #include <QTimer>
 
@@ -115,7 +116,14 @@ void FormFileView::setPath(const QString &path)
         return;
     }
     m_format = TextFile->format();
-    m_TextMain->setFileText(text, m_format.lineEnd);
+    {
+        // Loading is no change of the selection: the strip stays empty until the first one.
+        const QSignalBlocker quiet(m_TextMain);
+        m_TextMain->setFileText(text, m_format.lineEnd);
+    }
+    LastSelStart = 0;
+    LastSelText.clear();
+    m_client->setText(QString());
 }
 
 bool FormFileView::Error() const
@@ -141,7 +149,6 @@ void FormFileView::showOwnedBy(QWidget *owner)
         m_owner->installEventFilter(this);
     }
     show();
-    raise();
     activateWindow();
     m_TextMain->setFocus();
 }

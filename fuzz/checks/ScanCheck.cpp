@@ -33,11 +33,24 @@ const QString &fixturePath()
     return path;
 }
 
-bool occursAt(QStringView text, qsizetype at, QStringView keyword, bool ignoreCase)
+// Simple case folding code point by code point, a surrogate pair as one code point and a
+// lone surrogate as itself: the folded text keeps every position of the original.
+QString folded(const QString &text)
 {
-    if (at + keyword.size() > text.size())
-        return false;
-    return text.mid(at, keyword.size()).compare(keyword, ignoreCase ? Qt::CaseInsensitive : Qt::CaseSensitive) == 0;
+    QString out = text;
+    for (qsizetype k = 0; k < out.size(); ++k) {
+        if (out[k].isHighSurrogate() && k + 1 < out.size() && out[k + 1].isLowSurrogate()) {
+            const char32_t c = QChar::toCaseFolded(QChar::surrogateToUcs4(out[k], out[k + 1]));
+            if (QChar::requiresSurrogates(c)) {
+                out[k] = QChar(QChar::highSurrogate(c));
+                out[k + 1] = QChar(QChar::lowSurrogate(c));
+            }
+            ++k;
+        } else {
+            out[k] = QChar(char16_t(QChar::toCaseFolded(char32_t(out[k].unicode()))));
+        }
+    }
+    return out;
 }
 
 QString hitText(const Hit &hit)
@@ -100,9 +113,11 @@ bool scan(const std::uint8_t *data, std::size_t size, QString &why)
 
     // The engine reads the file as the viewer does; its text is what positions count in.
     const QString text = CTextFile::decode(content);
+    const QString haystack = ignoreCase ? folded(text) : text;
+    const QString needle = ignoreCase ? folded(keyword) : keyword;
     QList<int> want;
-    for (qsizetype at = 0; at + keyword.size() <= text.size(); ++at) {
-        if (occursAt(text, at, keyword, ignoreCase))
+    for (qsizetype at = 0; at + needle.size() <= haystack.size(); ++at) {
+        if (QStringView(haystack).mid(at, needle.size()) == needle)
             want.append(int(at + 1));
     }
     if (hits.size() != want.size()) {

@@ -25,16 +25,16 @@ struct Window
 using Windows = QList<Window>;
 
 // ␣ and ″ of the table below, so its texts read as in the table of cases.
-QString text(QString s)
+QString text(const char16_t *s)
 {
-    return s.replace(u'␣', u' ').replace(u'″', u'"');
+    return QString::fromUtf16(s).replace(u'␣', u' ').replace(u'″', u'"');
 }
 
 QStringList args(std::initializer_list<const char16_t *> list)
 {
     QStringList result;
     for (const char16_t *s : list)
-        result.append(text(QString::fromUtf16(s)));
+        result.append(text(s));
     return result;
 }
 

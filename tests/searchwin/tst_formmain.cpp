@@ -162,7 +162,7 @@ void tst_FormMain::inputChecks()
 
     QCOMPARE(fixture.texts(), QStringList{message});
     QVERIFY(fixture.messages.first().kind == Messages::Kind::Information);
-    QCOMPARE(fixture.messages.first().title, QString()); // the application title is the default
+    QCOMPARE(fixture.messages.first().title, Messages::applicationTitle());
     QCOMPARE(control<QPushButton>(window, "CommandRun")->text(), QStringLiteral("検索"));
     QCOMPARE(window.WildCard(), wildCardAfter);
     QCOMPARE(window.Path(), path);

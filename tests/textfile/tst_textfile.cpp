@@ -7,9 +7,12 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <csignal>
+#include <cstring>
 #include <functional>
 
 #include <grp.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -53,22 +56,28 @@ mode_t modeOf(const QString &path)
     return st.st_mode & 07777;
 }
 
+// Runs check in a child process, so that what it changes in the process stays there.
+bool inChildProcess(const std::function<bool()> &check)
+{
+    const pid_t pid = ::fork();
+    if (pid == 0)
+        ::_exit(check() ? 0 : 1);
+    int status = 0;
+    if (pid < 0 || ::waitpid(pid, &status, 0) != pid)
+        return false;
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
 // Runs check as an ordinary user. As root, in a child process that has given up root (user and
 // group "nobody"), so the kernel's own permission checks apply; as another user, directly.
 bool asOrdinaryUser(const std::function<bool()> &check)
 {
     if (::geteuid() != 0)
         return check();
-    const pid_t pid = ::fork();
-    if (pid == 0) {
-        if (::setgroups(0, nullptr) != 0 || ::setgid(65534) != 0 || ::setuid(65534) != 0)
-            ::_exit(2);
-        ::_exit(check() ? 0 : 1);
-    }
-    int status = 0;
-    if (pid < 0 || ::waitpid(pid, &status, 0) != pid)
-        return false;
-    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    return inChildProcess([&] {
+        return ::setgroups(0, nullptr) == 0 && ::setgid(65534) == 0 && ::setuid(65534) == 0
+            && check();
+    });
 }
 
 // A Japanese text of a few sentences (public domain), long enough for reliable detection.
@@ -124,6 +133,7 @@ private slots:
     void writeFails();
     void writeFailsForOrdinaryUser_data();
     void writeFailsForOrdinaryUser();
+    void writeFailsWhenDiskIsFull();
 };
 
 // Encoding, BOM, line end and text of files in the Unicode encodings and of bytes that are
@@ -777,6 +787,38 @@ void TestTextFile::writeFailsForOrdinaryUser()
         return file.ReadText(text) && file.WriteText(QStringLiteral("changed\n"));
     }));
     QCOMPARE(contentOf(path), QByteArray("changed\n"));
+}
+
+// A write that the file system refuses part way (here by a file size limit, as a full disk
+// would) leaves the original whole and no temporary file behind.
+void TestTextFile::writeFailsWhenDiskIsFull()
+{
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString path = dir.filePath(QStringLiteral("file.txt"));
+    const QByteArray original("original\n");
+    putFile(path, original);
+    const QString large(100000, QLatin1Char('x'));
+    const bool failed = inChildProcess([&] {
+        ::signal(SIGXFSZ, SIG_IGN);
+        const rlimit limit{4096, 4096};
+        if (::setrlimit(RLIMIT_FSIZE, &limit) != 0)
+            return false;
+        CTextFile file;
+        file.setPath(path);
+        QString text;
+        return file.ReadText(text)
+            && file.write(large, file.format()) == CTextFile::WriteStatus::Failed
+            && !file.WriteText(large);
+    });
+    QVERIFY(failed);
+    QCOMPARE(contentOf(path), original);
+    QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"file.txt"});
+    // Without the limit the same write succeeds.
+    CTextFile file;
+    file.setPath(path);
+    QCOMPARE(file.write(large, TextFormat()), CTextFile::WriteStatus::Written);
+    QCOMPARE(contentOf(path).size(), large.size());
 }
 
 QTEST_GUILESS_MAIN(TestTextFile)

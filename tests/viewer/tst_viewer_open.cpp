@@ -40,6 +40,12 @@ int hitPosition(const QString &path, const QString &key, int occurrence = 0)
     return int(at) + 1;
 }
 
+// The selected text as the status line draws it: each line end as one arrow.
+QString shownOnOneLine(QString text)
+{
+    return text.replace(u"\r\n"_qs, u"\u21b5"_qs);
+}
+
 QList<FormFileView *> visibleViewers()
 {
     QList<FormFileView *> views;
@@ -112,12 +118,12 @@ void TestViewerOpen::hitIsSelected_data()
     QTest::newRow("empty CR LF lines") << QByteArray("\r\n\r\n\r\nKEY") << 0 << 4 << 1;
     QTest::newRow("second occurrence") << QByteArray("KEY\r\nxx KEY") << 1 << 2 << 4;
     QTest::newRow("at position 1") << QByteArray("KEY rest") << 0 << 1 << 1;
-    QTest::newRow("surrogate pairs before") << QString(u"😀😀 KEY").toUtf8() << 0 << 1 << 6;
-    QTest::newRow("surrogate pairs and CR LF") << QString(u"x😀\r\n😀KEY\r\n").toUtf8() << 0 << 2 << 3;
+    QTest::newRow("surrogate pairs before") << u"😀😀 KEY"_qs.toUtf8() << 0 << 1 << 6;
+    QTest::newRow("surrogate pairs and CR LF") << u"x😀\r\n😀KEY\r\n"_qs.toUtf8() << 0 << 2 << 3;
     QTest::newRow("UTF-16 LE, CR LF") << utf16le(u"line\r\n😀\r\nab KEY"_qs) << 0 << 3 << 4;
     QTest::newRow("paragraph separator is no line end")
-        << QString(u"a\u2029b KEY").toUtf8() << 0 << 1 << 5;
-    QTest::newRow("tab and no-break space") << QString(u"\r\n\t\u00a0KEY").toUtf8() << 0 << 2 << 3;
+        << u"a\u2029b KEY"_qs.toUtf8() << 0 << 1 << 5;
+    QTest::newRow("tab and no-break space") << u"\r\n\t\u00a0KEY"_qs.toUtf8() << 0 << 2 << 3;
 }
 
 void TestViewerOpen::hitIsSelected()
@@ -145,7 +151,7 @@ void TestViewerOpen::engineRowsAgreeWithViewer()
     QVERIFY(QDir().mkpath(root + u"/sub"_qs));
     QVERIFY(putFile(root + u"/crlf.txt"_qs, "x\r\nkey\r\n  key key\r\n"));
     QVERIFY(putFile(root + u"/sub/lf.txt"_qs, "\n\nkey\n\tkey"));
-    QVERIFY(putFile(root + u"/sub/mixed.txt"_qs, QString(u"😀key\rkey\r\n\nkey").toUtf8()));
+    QVERIFY(putFile(root + u"/sub/mixed.txt"_qs, u"😀key\rkey\r\n\nkey"_qs.toUtf8()));
     QVERIFY(putFile(root + u"/utf16.txt"_qs, utf16le(u"é\r\nab key\r\n"_qs)));
 
     struct Row { int y, x, position; QString path; };
@@ -197,12 +203,211 @@ void TestViewerOpen::keyWordLengthIsTakenAtOpening()
 
     QVERIFY(view);
     QCOMPARE(view->TextMain()->selectedFileText(), selected);
-    QCOMPARE(view->StatusLine(), expectedStatus(2, 5, SelStatusLineShown(selected)));
-    QCOMPARE(view->TextMain()->textCursor().selectionStart(), 9);
+    QCOMPARE(view->StatusLine(), expectedStatus(2, 5, shownOnOneLine(selected)));
+    QCOMPARE(view->TextMain()->textCursor().selectionStart(), 8);
 }
 
-// The selected text as the status line draws it: each line end as one arrow.
-static QString SelStatusLineShown(QString text)
+void TestViewerOpen::sizeLimit_data()
 {
-    return text.replace(u"\r\n"_qs, u"\u21b5"_qs);
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<bool>("shown");
+
+    QTest::newRow("16000 characters") << QByteArray(16000, 'a') << true;
+    QTest::newRow("16001 characters") << QByteArray(16001, 'a') << false;
+    QTest::newRow("16000 with CR LF counted as two") << QByteArray(15998, 'a') + "\r\n" << true;
+    QTest::newRow("16001 with CR LF counted as two") << QByteArray(15999, 'a') + "\r\n" << false;
+    QTest::newRow("16000 characters in 32000 bytes") << QString(16000, QChar(0xe9)).toUtf8() << true;
+    QTest::newRow("16001 code units with a surrogate pair")
+        << QByteArray(15999, 'a') + u"😀"_qs.toUtf8() << false;
 }
+
+void TestViewerOpen::sizeLimit()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(bool, shown);
+    const QString path = file(QStringLiteral("size.txt"), bytes);
+    ScriptedMessages messages;
+    RecordedShell shell;
+    ViewerOwner owner;
+
+    FormFileView *view = owner.open(path, 1, 1);
+
+    if (shown) {
+        QVERIFY(view);
+        QVERIFY(view->isVisible());
+        QCOMPARE(view->TextMain()->fileText(), CTextFile::decode(bytes));
+        QCOMPARE(messages.texts, QStringList());
+    } else {
+        QVERIFY(!view);
+        QCOMPARE(messages.texts,
+                 QStringList{u"A file is too large.\r\nDoes it open with the default application?"_qs});
+        QCOMPARE(messages.kinds, QList<Messages::Kind>{Messages::Kind::Question});
+        QCOMPARE(visibleViewers().size(), 0);
+    }
+}
+
+void TestViewerOpen::tooLargeFileAnswers_data()
+{
+    QTest::addColumn<Messages::Answer>("answer");
+    QTest::newRow("Yes") << Messages::Answer::Yes;
+    QTest::newRow("No") << Messages::Answer::No;
+}
+
+void TestViewerOpen::tooLargeFileAnswers()
+{
+    QFETCH(Messages::Answer, answer);
+    const QString path = file(QStringLiteral("a large file.txt"), QByteArray(20000, 'x'));
+    ScriptedMessages messages({answer});
+    RecordedShell shell;
+    ViewerOwner owner;
+
+    QVERIFY(!owner.open(path, 1, 1));
+
+    // The file goes to the desktop's default application, its path as it is.
+    if (answer == Messages::Answer::Yes)
+        QCOMPARE(shell.calls, (QList<QStringList>{{path, QString()}}));
+    else
+        QCOMPARE(shell.calls, QList<QStringList>());
+    // The refused viewer is released, not left hidden.
+    QCOMPARE(allViewers().size(), 0);
+    QVERIFY(ModuleMain::FileViews().at(ModuleMain::FileViewCount() - 1).isNull());
+
+    // Writing Path on a viewer of its own: caption set, text empty, Error.
+    FormFileView view;
+    QVERIFY(!view.Error());
+    messages.answer(Messages::Answer::No);
+    view.setPath(path);
+    QVERIFY(view.Error());
+    QCOMPARE(view.Path(), path);
+    QCOMPARE(view.TextMain()->fileText(), QString());
+}
+
+void TestViewerOpen::unreadableFileOpensNoViewer_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::newRow("missing file") << u"missing.txt"_qs;
+    QTest::newRow("a folder") << u"folder"_qs;
+}
+
+void TestViewerOpen::unreadableFileOpensNoViewer()
+{
+    QFETCH(QString, name);
+    QVERIFY(QDir(m_dir.path()).mkpath(u"folder"_qs));
+    ScriptedMessages messages;
+    ViewerOwner owner;
+
+    QVERIFY(!owner.open(m_dir.filePath(name), 1, 1));
+
+    QCOMPARE(messages.texts, QStringList{u"A file cannot be read."_qs});
+    QCOMPARE(messages.kinds, QList<Messages::Kind>{Messages::Kind::Information});
+    QCOMPARE(allViewers().size(), 0);
+}
+
+void TestViewerOpen::emptyPathOpensNothing()
+{
+    ScriptedMessages messages;
+    ViewerOwner owner;
+    const int count = ModuleMain::FileViewCount();
+
+    QVERIFY(!owner.open(QString(), 0, 3));
+
+    QCOMPARE(ModuleMain::FileViewCount(), count);
+    QCOMPARE(messages.texts, QStringList());
+}
+
+void TestViewerOpen::registryRefersToTheLastViewer()
+{
+    const QString path = file(QStringLiteral("r.txt"), "text");
+    ViewerOwner owner;
+    const int before = ModuleMain::FileViewCount();
+
+    QList<QPointer<FormFileView>> opened;
+    for (int i = 0; i < 3; ++i)
+        opened << owner.open(path, 1, 1);
+
+    QCOMPARE(ModuleMain::FileViewCount(), before + 3);
+    const QList<QPointer<FormFileView>> &views = ModuleMain::FileViews();
+    QCOMPARE(views.size(), before + 4);
+    for (int i = 0; i < views.size(); ++i)
+        QCOMPARE(views.at(i).data(), i == before + 2 ? opened.last().data() : nullptr);
+    // Viewers dropped from the registry live on while their windows are open.
+    QVERIFY(opened.at(0) && opened.at(0)->isVisible());
+    QVERIFY(opened.at(1) && opened.at(1)->isVisible());
+}
+
+void TestViewerOpen::windowControlsAndLayout()
+{
+    const QString path = file(QStringLiteral("layout.txt"), "some text");
+    ViewerOwner owner;
+    FormFileView *view = owner.open(path, 1, 4);
+    QVERIFY(view);
+    QVERIFY(QTest::qWaitForWindowExposed(view));
+
+    QCOMPARE(view->windowTitle(), path);
+    QCOMPARE(view->Path(), path);
+    QCOMPARE(view->parentWidget(), owner.window());
+    QVERIFY(view->isWindow());
+
+    QStringList menus;
+    for (QAction *entry : view->menuBar()->actions()) {
+        QStringList items;
+        for (QAction *item : entry->menu()->actions())
+            items << (item->isSeparator() ? u"-"_qs : item->text() + u' ' + item->shortcut().toString());
+        menus << entry->text() + u": "_qs + items.join(u", "_qs);
+    }
+    QCOMPARE(menus, (QStringList{u"&File: &Save "_qs,
+                                 u"&Edit: &Undo Ctrl+Z, -, &Cut Ctrl+X, &Copy Ctrl+C, &Paste Ctrl+V"_qs}));
+
+    auto *text = view->TextMain();
+    QCOMPARE(text->lineWrapMode(), QPlainTextEdit::WidgetWidth);
+    QCOMPARE(text->horizontalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
+    QCOMPARE(text->verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOn);
+    QCOMPARE(QApplication::focusWidget(), text);
+
+    QWidget *client = view->centralWidget();
+    QCOMPARE(client->size(), QSize(Twips::toPixelsX(view, 4680), Twips::toPixelsY(view, 3195)));
+    const int line = view->fontMetrics().height();
+    QCOMPARE(text->geometry(), QRect(0, line, client->width(), client->height() - line));
+
+    view->resize(640, 480);
+    QTRY_COMPARE(text->geometry(), QRect(0, line, client->width(), client->height() - line));
+    QVERIFY(client->width() > 600);
+
+    // Lower than the strip: the text box gets no room, and nothing fails.
+    view->resize(40, view->menuBar()->height() + 2);
+    QTRY_COMPARE(text->geometry().top(), line);
+    QCOMPARE(text->height(), std::max(0, client->height() - line));
+}
+
+void TestViewerOpen::twoViewersOfOneFileAreIndependent()
+{
+    const QString path = file(QStringLiteral("twice.txt"), "alpha KEY omega\n");
+    ScriptedMessages messages({Messages::Answer::Yes});
+    ViewerOwner owner;
+    const int hit = hitPosition(path, u"KEY"_qs);
+
+    FormFileView *first = owner.open(path, hit, 3);
+    FormFileView *second = owner.open(path, hit, 3);
+    QVERIFY(first && second && first != second);
+
+    first->ReplaceSelText(u"NEW"_qs);
+    first->mnuSave_Click();
+
+    QCOMPARE(contentOf(path), QByteArray("alpha NEW omega\n"));
+    QCOMPARE(second->TextMain()->fileText(), u"alpha KEY omega\n"_qs);
+}
+
+void TestViewerOpen::closingTheOwnerClosesItsViewers()
+{
+    const QString path = file(QStringLiteral("owned.txt"), "text");
+    auto owner = std::make_unique<ViewerOwner>();
+    owner->window()->show();
+    QPointer<FormFileView> view = owner->open(path, 1, 1);
+    QVERIFY(view && view->isVisible());
+
+    owner->window()->close();
+    QTRY_VERIFY(view.isNull());
+}
+
+QTEST_MAIN(TestViewerOpen)
+#include "tst_viewer_open.moc"

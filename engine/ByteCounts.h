@@ -1,0 +1,18 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+// Counting over raw bytes, sixteen at a time where the machine allows it.
+namespace ByteCounts {
+
+// How many bytes of [p, p + n) equal c.
+size_t count(const char *p, size_t n, char c);
+// How many UTF-16 code units the UTF-8 bytes [p, p + n) decode to: one per lead or ASCII
+// byte, two for a four-byte sequence. Exact for valid UTF-8 that starts and ends on
+// character boundaries.
+size_t utf16Units(const char *p, size_t n);
+// Whether every byte is below 0x80.
+bool isAscii(const char *p, size_t n);
+
+} // namespace ByteCounts

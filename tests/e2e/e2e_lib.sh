@@ -1,0 +1,94 @@
+# Shared by the end-to-end tests: a private Xvfb display and waiting for windows on it.
+# Sourced by a test script; exits 77 (skipped) when Xvfb or xdotool is not installed.
+
+for tool in Xvfb xdotool; do
+  if ! command -v "$tool" >/dev/null 2>&1; then
+    echo "SKIP: $tool is not installed (scripts/bootstrap installs it)"
+    exit 77
+  fi
+done
+
+e2e_tmp=$(mktemp -d)
+xvfb_pid=""
+app_pid=""
+
+e2e_cleanup() {
+  if [ -n "$app_pid" ] && kill -0 "$app_pid" 2>/dev/null; then kill "$app_pid" 2>/dev/null; wait "$app_pid" 2>/dev/null; fi
+  if [ -n "$xvfb_pid" ]; then kill "$xvfb_pid" 2>/dev/null; wait "$xvfb_pid" 2>/dev/null; fi
+  rm -rf "$e2e_tmp"
+}
+trap e2e_cleanup EXIT
+
+fail() {
+  echo "FAIL: $*"
+  exit 1
+}
+
+# Starts Xvfb on a display number that the server picks itself (free by construction).
+start_display() {
+  Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$e2e_tmp/display" 2>"$e2e_tmp/xvfb.log" &
+  xvfb_pid=$!
+  for _ in $(seq 100); do
+    if [ -s "$e2e_tmp/display" ]; then
+      export DISPLAY=":$(head -n1 "$e2e_tmp/display")"
+      export QT_QPA_PLATFORM=xcb
+      unset WAYLAND_DISPLAY
+      return 0
+    fi
+    sleep 0.1
+  done
+  cat "$e2e_tmp/xvfb.log"
+  fail "Xvfb did not start"
+}
+
+# Starts the program in the background with the given arguments; its output goes to a log.
+start_app() {
+  "$@" >"$e2e_tmp/app.log" 2>&1 &
+  app_pid=$!
+}
+
+# Prints the id of the first visible window whose name matches the extended regex $1,
+# waiting up to $2 seconds (default 30).
+wait_window() {
+  local pattern=$1 limit=${2:-30} id
+  for _ in $(seq $((limit * 10))); do
+    id=$(xdotool search --onlyvisible --name "$pattern" 2>/dev/null | head -n1)
+    if [ -n "$id" ]; then echo "$id"; return 0; fi
+    kill -0 "$app_pid" 2>/dev/null || { cat "$e2e_tmp/app.log"; fail "the program ended while waiting for '$pattern'"; }
+    sleep 0.1
+  done
+  fail "no window named like '$pattern'"
+}
+
+# Waits until no visible window's name matches $1.
+wait_no_window() {
+  local pattern=$1
+  for _ in $(seq 300); do
+    [ -z "$(xdotool search --onlyvisible --name "$pattern" 2>/dev/null)" ] && return 0
+    sleep 0.1
+  done
+  fail "a window named like '$pattern' is still there"
+}
+
+# Waits up to $1 seconds for the program to end; prints its exit status.
+wait_app_end() {
+  local limit=$1
+  for _ in $(seq $((limit * 10))); do
+    if ! kill -0 "$app_pid" 2>/dev/null; then
+      local status=0
+      wait "$app_pid" || status=$?
+      app_pid=""
+      echo "$status"
+      return 0
+    fi
+    sleep 0.1
+  done
+  fail "the program is still running after ${limit}s"
+}
+
+# Keeps a screenshot of the whole screen when KTR_E2E_SHOT names a file.
+screenshot() {
+  if [ -n "${KTR_E2E_SHOT:-}" ] && command -v import >/dev/null 2>&1; then
+    import -window root "$KTR_E2E_SHOT"
+  fi
+}

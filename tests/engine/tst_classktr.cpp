@@ -1,0 +1,370 @@
+#include "ClassKTR.h"
+#include "EngineRecorder.h"
+#include "PendingMessages.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+
+#include <sys/stat.h>
+
+namespace {
+
+void writeFile(const QString &path, const QByteArray &bytes)
+{
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    QCOMPARE(f.write(bytes), bytes.size());
+}
+
+// Both ways of running: on the calling thread alone, and with the look-ahead.
+void addModes(const char *name, const std::function<void(QTestData &)> &fill)
+{
+    for (const bool lookAhead : {false, true}) {
+        QTestData &row = QTest::newRow(qPrintable(QString::fromLatin1(name) + (lookAhead ? " [ahead]" : " [seq]")));
+        row << lookAhead;
+        fill(row);
+    }
+}
+
+void prepare(ClassKTR &engine, const QString &root, const QString &wildCard, const QString &keyWord,
+             int compare, bool lookAhead)
+{
+    engine.setLookAhead(lookAhead);
+    engine.setCancel(false);
+    engine.setPath(root);
+    engine.setWildCard(wildCard);
+    engine.setKeyWord(keyWord);
+    engine.setCompare(compare);
+}
+
+const QString endEvent0 = QStringLiteral("L 0 0 0 ||  0");
+const QString endEvent1 = QStringLiteral("L 0 0 0 ||  1");
+
+} // namespace
+
+class TestClassKTR : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase()
+    {
+        PendingMessages::setSliceMs(0); // every pending-messages point really runs the loop
+    }
+
+    void newObject()
+    {
+        ClassKTR engine;
+        QCOMPARE(engine.KeyWord(), QString());
+        QCOMPARE(engine.Compare(), 0);
+        QCOMPARE(engine.Cancel(), false);
+        engine.setPath("/x");
+        engine.setWildCard("*.c");
+        engine.setKeyWord("k");
+        engine.setCompare(1);
+        engine.setCancel(true);
+        QCOMPARE(engine.Path(), QString("/x"));
+        QCOMPARE(engine.WildCard(), QString("*.c"));
+        QCOMPARE(engine.KeyWord(), QString("k"));
+        QCOMPARE(engine.Compare(), 1);
+        QCOMPARE(engine.Cancel(), true);
+    }
+
+    // Line, column, position and line text of each occurrence in one file.
+    void occurrences_data()
+    {
+        QTest::addColumn<bool>("lookAhead");
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<QString>("keyWord");
+        QTest::addColumn<int>("compare");
+        QTest::addColumn<QStringList>("expected");
+        auto row = [](const char *name, const QByteArray &bytes, const QString &kw, int compare,
+                      const QStringList &expected) {
+            addModes(name, [&](QTestData &r) { r << bytes << kw << compare << expected; });
+        };
+        row("first character, CR LF", "kw\r\nabc", "kw", 0, {"0 1 1 |kw|"});
+        row("first character, LF", "kw\nabc", "kw", 0, {"0 1 1 |kw|"});
+        row("middle line, CR LF", "x\r\nab kw cd\r\nzz", "kw", 0, {"1 4 7 |ab kw cd|"});
+        row("middle line, LF", "x\nab kw cd\nzz", "kw", 0, {"1 4 6 |ab kw cd|"});
+        row("after an empty line, CR LF", "ab\r\n\r\ncd kw", "kw", 0, {"2 4 10 |cd kw|"});
+        row("after an empty line, LF", "ab\n\ncd kw", "kw", 0, {"2 4 8 |cd kw|"});
+        row("no line end", "abcdkwxyz", "kw", 0, {"0 5 5 |abcdkwxyz|"});
+        row("lone CR", "ab\rcd kw", "kw", 0, {"1 4 7 |cd kw|"});
+        row("mixed line ends", "a\r\nb\nc\rkw\r\n", "kw", 0, {"3 1 8 |kw|"});
+        row("LF CR is two ends", "a\n\rkw", "kw", 0, {"2 1 4 |kw|"});
+        row("overlapping", "aaaa", "aa", 0, {"0 1 1 |aaaa|", "0 2 2 |aaaa|", "0 3 3 |aaaa|"});
+        row("hits on several lines", "kw\nkw kw\n\nxkw", "kw", 0,
+            {"0 1 1 |kw|", "1 1 4 |kw kw|", "1 4 7 |kw kw|", "3 2 12 |xkw|"});
+        row("case counts", "KW kw", "kw", 0, {"0 4 4 |KW kw|"});
+        row("case ignored", "KW kw", "kw", 1, {"0 1 1 |KW kw|", "0 4 4 |KW kw|"});
+        row("case ignored, upper keyword", "kw", "KW", 1, {"0 1 1 |kw|"});
+        row("kelvin sign folds to k", "\xe2\x84\xaaw", "kw", 1, {u"0 1 1 |\u212Aw|"_qs});
+        row("kelvin sign exact", "\xe2\x84\xaaw", "kw", 0, {});
+        row("long s folds to s", "\xc5\xbf", "S", 1, {u"0 1 1 |\u017F|"_qs});
+        row("non-ASCII case", "\xc3\x84" "BC \xc3\xa4" "bc", u"\u00e4b"_qs, 1,
+            {u"0 1 1 |\u00c4BC \u00e4bc|"_qs, u"0 5 5 |\u00c4BC \u00e4bc|"_qs});
+        row("final sigma", "\xce\xa3\xce\xb1\xcf\x82", u"\u03c3"_qs, 1,
+            {u"0 1 1 |\u03a3\u03b1\u03c2|"_qs, u"0 3 3 |\u03a3\u03b1\u03c2|"_qs});
+        row("simple folding keeps lengths", "STRASSE", u"stra\u00dfe"_qs, 1, {});
+        row("surrogate pair counts two", "\xf0\x9f\x98\x80kw", "kw", 0, {u"0 3 3 |\U0001F600kw|"_qs});
+        row("supplementary case", "\xf0\x90\x90\x80", u"\U00010428"_qs, 1, {u"0 1 1 |\U00010400|"_qs});
+        row("three-byte characters", "\xe6\x97\xa5\xe6\x9c\xac kw", "kw", 0, {u"0 4 4 |\u65e5\u672c kw|"_qs});
+        row("non-ASCII keyword", "a\xe6\x97\xa5\xe6\x9c\xac", u"\u672c"_qs, 0, {u"0 3 3 |a\u65e5\u672c|"_qs});
+        row("Latin-1 bytes", "caf\xe9 kw", "kw", 0, {u"0 6 6 |caf\u00e9 kw|"_qs});
+        row("UTF-8 BOM", "\xef\xbb\xbfkw", "kw", 0, {"0 1 1 |kw|"});
+        row("UTF-16 LE BOM", QByteArray("\xff\xfek\0w\0\n\0k\0w\0", 12), "kw", 0, {"0 1 1 |kw|", "1 1 4 |kw|"});
+        row("NUL bytes", QByteArray("\0\0kw\0", 5), "kw", 0, {QString::fromLatin1("0 3 3 |\0\0kw\0|", 13)});
+        row("keyword longer than file", "k", "kw", 0, {});
+        row("empty file", "", "kw", 0, {});
+        row("empty keyword", "abc", "", 0, {});
+    }
+    void occurrences()
+    {
+        QFETCH(bool, lookAhead);
+        QFETCH(QByteArray, bytes);
+        QFETCH(QString, keyWord);
+        QFETCH(int, compare);
+        QFETCH(QStringList, expected);
+        QTemporaryDir dir;
+        writeFile(dir.path() + "/f.txt", bytes);
+        ClassKTR engine;
+        prepare(engine, dir.path(), "*.*", keyWord, compare, lookAhead);
+        EngineRecorder rec(engine, dir.path());
+        QCOMPARE(engine.Run(), 0);
+        QStringList want;
+        for (const QString &e : expected)
+            want << "L " + e + " f.txt 0";
+        want << endEvent0;
+        QCOMPARE(rec.hits(), want);
+        QCOMPARE(rec.ticks(), 1 + int(expected.size()) + 1);
+    }
+
+    // The order of ticks and occurrences over a small tree.
+    void eventSequence_data()
+    {
+        QTest::addColumn<bool>("lookAhead");
+        addModes("tree", [](QTestData &) {});
+    }
+    void eventSequence()
+    {
+        QFETCH(bool, lookAhead);
+        QTemporaryDir dir;
+        writeFile(dir.path() + "/a/one.txt", "kw kw");
+        writeFile(dir.path() + "/b.dat", "kw");
+        writeFile(dir.path() + "/c.txt", "nothing");
+        QVERIFY(::mkfifo(QFile::encodeName(dir.path() + "/d.txt").constData(), 0644) == 0);
+        ClassKTR engine;
+        prepare(engine, dir.path(), "*.txt", "kw", 0, lookAhead);
+        EngineRecorder rec(engine, dir.path());
+        QCOMPARE(engine.Run(), 0);
+        QCOMPARE(rec.events, QStringList({
+            "P",                                  // a
+            "P",                                  // a/one.txt
+            "L 0 1 1 |kw kw| a/one.txt 0", "P",
+            "L 0 4 4 |kw kw| a/one.txt 0", "P",
+            "P",                                  // b.dat: its name does not match
+            "P",                                  // c.txt: no occurrence
+            "P",                                  // d.txt: a FIFO, never read
+            "P", endEvent0,                       // the end of the walk
+        }));
+    }
+
+    // After a stop one more occurrence of the file may come, then no tick, and the walk ends.
+    void stopRule_data()
+    {
+        QTest::addColumn<bool>("lookAhead");
+        QTest::addColumn<QString>("stopOn"); // the event on which the handler stops
+        QTest::addColumn<QStringList>("expected");
+        const QStringList start = {"P", "L 0 1 1 |kw kw kw| f1.txt 0", "P"};
+        addModes("in ListProcess of the 2nd hit", [&](QTestData &r) {
+            r << QString("L 0 4 4 |kw kw kw| f1.txt 0")
+              << (start + QStringList{"L 0 4 4 |kw kw kw| f1.txt 0", "P", endEvent1});
+        });
+        addModes("in the tick after the 1st hit", [&](QTestData &r) {
+            r << QString("P#2") << (start + QStringList{"L 0 4 4 |kw kw kw| f1.txt 1", "P", endEvent1});
+        });
+        addModes("in the tick after the last hit", [&](QTestData &r) {
+            r << QString("P#6")
+              << (start + QStringList{"L 0 4 4 |kw kw kw| f1.txt 0", "P", "L 0 7 7 |kw kw kw| f1.txt 0",
+                                      "P", "P", endEvent1});
+        });
+        addModes("in the tick of a file entry", [&](QTestData &r) {
+            r << QString("P#0") << QStringList{"P", "L 0 1 1 |kw kw kw| f1.txt 1", "P", endEvent1};
+        });
+    }
+    void stopRule()
+    {
+        QFETCH(bool, lookAhead);
+        QFETCH(QString, stopOn);
+        QFETCH(QStringList, expected);
+        QTemporaryDir dir;
+        writeFile(dir.path() + "/f1.txt", "kw kw kw");
+        writeFile(dir.path() + "/f2.txt", "kw");
+        ClassKTR engine;
+        prepare(engine, dir.path(), "*.txt", "kw", 0, lookAhead);
+        EngineRecorder rec(engine, dir.path());
+        rec.onEvent = [&](qsizetype index) {
+            const QString &e = rec.events.at(index);
+            if (e == stopOn || (e == "P" && stopOn == "P#" + QString::number(index)))
+                engine.setCancel(true);
+        };
+        QCOMPARE(engine.Run(), -1);
+        QCOMPARE(rec.events, expected);
+    }
+
+    void endOfWalkWithoutMatches_data()
+    {
+        QTest::addColumn<bool>("lookAhead");
+        addModes("no match", [](QTestData &) {});
+    }
+    void endOfWalkWithoutMatches()
+    {
+        QFETCH(bool, lookAhead);
+        QTemporaryDir dir;
+        writeFile(dir.path() + "/x/a.bin", "kw");
+        ClassKTR engine;
+        prepare(engine, dir.path(), "*.txt", "kw", 0, lookAhead);
+        EngineRecorder rec(engine, dir.path());
+        QCOMPARE(engine.Run(), 0);
+        QCOMPARE(rec.events, QStringList({"P", "P", "P", endEvent0}));
+
+        // A root that does not exist: only the end, and -1.
+        rec.events.clear();
+        engine.setPath(dir.path() + "/missing");
+        QCOMPARE(engine.Run(), -1);
+        QCOMPARE(rec.events, QStringList({"P", endEvent0}));
+    }
+
+    void secondRunGivesTheSame_data()
+    {
+        QTest::addColumn<bool>("lookAhead");
+        addModes("again", [](QTestData &) {});
+    }
+    void secondRunGivesTheSame()
+    {
+        QFETCH(bool, lookAhead);
+        QTemporaryDir dir;
+        writeFile(dir.path() + "/a.txt", "kw\nkw");
+        writeFile(dir.path() + "/b/c.txt", "xkw");
+        ClassKTR engine;
+        prepare(engine, dir.path(), "*.txt", "kw", 0, lookAhead);
+        EngineRecorder rec(engine, dir.path());
+        rec.onEvent = [&](qsizetype index) {
+            if (index == 2)
+                engine.setCancel(true);
+        };
+        QCOMPARE(engine.Run(), -1);
+        rec.onEvent = nullptr;
+        rec.events.clear();
+        engine.setCancel(false);
+        QCOMPARE(engine.Run(), 0);
+        const QStringList first = rec.events;
+        rec.events.clear();
+        QCOMPARE(engine.Run(), 0);
+        QCOMPARE(rec.events, first);
+        QCOMPARE(rec.hits().size(), 4);
+    }
+
+    // A search started right after a stop enters Run of the same engine inside the ending
+    // walk: it runs whole first, its end leaves Cancel true, and then the stopped walk ends.
+    // When the start comes while a file still has occurrences, the stopped scan reads the new
+    // keyword, reports one more occurrence with it, and stops.
+    void nestedRunAfterStop_data()
+    {
+        QTest::addColumn<bool>("lookAhead");
+        QTest::addColumn<QString>("stopOn");
+        QTest::addColumn<QString>("newKeyWord");
+        QTest::addColumn<QStringList>("expected");
+        const QStringList inner = {"P", "L 0 2 2 |kw kw kw| f1.txt 0", "P", "L 0 5 5 |kw kw kw| f1.txt 0",
+                                   "P", "P", "P", endEvent0};
+        addModes("stop in ListProcess", [&](QTestData &r) {
+            r << QString("L 0 4 4 |kw kw kw| f1.txt 0") << QString("w k")
+              << QStringList{"P", "L 0 1 1 |kw kw kw| f1.txt 0", "P", "L 0 4 4 |kw kw kw| f1.txt 0"}
+                     + inner + QStringList{"P", endEvent1};
+        });
+        addModes("stop in a tick between hits", [&](QTestData &r) {
+            r << QString("P#2") << QString("w k")
+              << QStringList{"P", "L 0 1 1 |kw kw kw| f1.txt 0", "P"} + inner
+                     + QStringList{"L 0 2 2 |kw kw kw| f1.txt 1", "P", endEvent1};
+        });
+    }
+    void nestedRunAfterStop()
+    {
+        QFETCH(bool, lookAhead);
+        QFETCH(QString, stopOn);
+        QFETCH(QString, newKeyWord);
+        QFETCH(QStringList, expected);
+        QTemporaryDir dir;
+        writeFile(dir.path() + "/f1.txt", "kw kw kw");
+        writeFile(dir.path() + "/f2.txt", "kw");
+        ClassKTR engine;
+        prepare(engine, dir.path(), "*.txt", "kw", 0, lookAhead);
+        EngineRecorder rec(engine, dir.path());
+        bool started = false;
+        int innerResult = 1;
+        rec.onEvent = [&](qsizetype index) {
+            const QString &e = rec.events.at(index);
+            if (e.startsWith("L 0 0 0"))
+                engine.setCancel(true); // the search window does so at every end
+            if (!started && (e == stopOn || (e == "P" && stopOn == "P#" + QString::number(index)))) {
+                started = true;
+                engine.setCancel(true);
+                // The new start comes from the event loop, as a click would.
+                QTimer::singleShot(0, &engine, [&] {
+                    prepare(engine, dir.path(), "*.txt", newKeyWord, 0, lookAhead);
+                    innerResult = engine.Run();
+                });
+            }
+        };
+        QCOMPARE(engine.Run(), -1);
+        QCOMPARE(innerResult, 0);
+        QCOMPARE(rec.events, expected);
+    }
+
+    // A handler that destroys the engine ends the search without touching it again.
+    void destroyedByHandler_data()
+    {
+        QTest::addColumn<bool>("lookAhead");
+        addModes("destroyed", [](QTestData &) {});
+    }
+    void destroyedByHandler()
+    {
+        QFETCH(bool, lookAhead);
+        QTemporaryDir dir;
+        writeFile(dir.path() + "/a.txt", "kw kw kw");
+        writeFile(dir.path() + "/b.txt", "kw kw kw");
+        auto *engine = new ClassKTR;
+        prepare(*engine, dir.path(), "*.txt", "kw", 0, lookAhead);
+        int hits = 0;
+        connect(engine, &ClassKTR::ListProcess, this, [&](int, int, int, const QString &, const QString &, bool &) {
+            if (++hits == 2)
+                delete engine;
+        });
+        QCOMPARE(engine->Run(), -1);
+        QCOMPARE(hits, 2);
+    }
+
+    // A file that vanishes before its turn is skipped with its one tick.
+    void vanishedFile()
+    {
+        QTemporaryDir dir;
+        writeFile(dir.path() + "/a.txt", "kw");
+        writeFile(dir.path() + "/b.txt", "kw");
+        ClassKTR engine;
+        prepare(engine, dir.path(), "*.txt", "kw", 0, false);
+        EngineRecorder rec(engine, dir.path());
+        rec.onEvent = [&](qsizetype index) {
+            if (index == 1)
+                QVERIFY(QFile::remove(dir.path() + "/b.txt"));
+        };
+        QCOMPARE(engine.Run(), 0);
+        QCOMPARE(rec.events, QStringList({"P", "L 0 1 1 |kw| a.txt 0", "P", "P", "P", endEvent0}));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestClassKTR)
+#include "tst_classktr.moc"

@@ -1,0 +1,303 @@
+#include "ViewerTestSupport.h"
+
+#include "FileTextEdit.h"
+
+#include <QDir>
+#include <QStringConverter>
+#include <QTemporaryDir>
+
+#include <fcntl.h>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
+#include <sys/mount.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+QByteArray encoded(QStringConverter::Encoding encoding, const QString &text, bool bom = false)
+{
+    auto encode = QStringEncoder(encoding, bom ? QStringEncoder::Flag::WriteBom
+                                                : QStringEncoder::Flag::Default);
+    return encode(text);
+}
+
+ino_t inodeOf(const QString &path)
+{
+    struct stat st {};
+    return ::stat(QFile::encodeName(path).constData(), &st) == 0 ? st.st_ino : 0;
+}
+
+bool setImmutable(const QString &path, bool on)
+{
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    int flags = 0;
+    bool ok = ::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0;
+    if (ok) {
+        flags = on ? (flags | FS_IMMUTABLE_FL) : (flags & ~FS_IMMUTABLE_FL);
+        ok = ::ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0;
+    }
+    ::close(fd);
+    return ok;
+}
+
+// Something the test does to the file system, undone when the test ends.
+class Undo
+{
+public:
+    Undo() = default;
+    explicit Undo(std::function<void()> undo) : m_undo(std::move(undo)) {}
+    ~Undo()
+    {
+        if (m_undo)
+            m_undo();
+    }
+    Undo(Undo &&other) noexcept : m_undo(std::exchange(other.m_undo, {})) {}
+    Undo &operator=(Undo &&other) noexcept
+    {
+        std::swap(m_undo, other.m_undo);
+        return *this;
+    }
+
+private:
+    std::function<void()> m_undo;
+};
+
+bool canCreateFileIn(const QString &folder)
+{
+    QFile probe(folder + u"/probe"_qs);
+    const bool created = probe.open(QIODevice::WriteOnly);
+    if (created)
+        probe.remove();
+    return created;
+}
+
+bool canWrite(const QString &path)
+{
+    return QFile(path).open(QIODevice::WriteOnly | QIODevice::Append);
+}
+
+} // namespace
+
+class TestViewerSave : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init() { QVERIFY(m_dir.isValid()); }
+
+    void roundTrip_data();
+    void roundTrip();
+    void answeringNoWritesNothing();
+    void failureLeavesTheOriginal_data();
+    void failureLeavesTheOriginal();
+    void unencodableTextAsksForUtf8_data();
+    void unencodableTextAsksForUtf8();
+
+private:
+    QTemporaryDir m_dir;
+};
+
+void TestViewerSave::roundTrip_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QByteArray>("wordBytes");
+    QTest::addColumn<QByteArray>("newWordBytes");
+
+    using E = QStringConverter::Encoding;
+    QTest::newRow("UTF-8, LF") << QByteArray("first word\nsecond line\n") << QByteArray("word")
+                               << QByteArray("WORT");
+    QTest::newRow("UTF-8 with BOM, CR LF")
+        << QByteArray("\xef\xbb\xbf" "first word\r\nzweite Zeile \xc3\xa4\xc3\xb6\r\n")
+        << QByteArray("word") << QByteArray("WORT");
+    QTest::newRow("UTF-8, CR LF, no line end at the end")
+        << u"😀 word\r\n\t\u00a0x"_qs.toUtf8() << QByteArray("word") << QByteArray("WORT");
+    QTest::newRow("UTF-16 LE with BOM, CR LF")
+        << encoded(E::Utf16LE, u"first word\r\n日本語\r\n"_qs, true) << encoded(E::Utf16LE, u"word"_qs)
+        << encoded(E::Utf16LE, u"WORT"_qs);
+    QTest::newRow("UTF-16 BE with BOM, LF")
+        << encoded(E::Utf16BE, u"first word\n😀\n"_qs, true) << encoded(E::Utf16BE, u"word"_qs)
+        << encoded(E::Utf16BE, u"WORT"_qs);
+    QTest::newRow("Shift_JIS, CR LF")
+        << QByteArray::fromHex("93fa967b8cea82cc8365834c8358836782c582b781420d0a82b182ea82cd20776f"
+                               "72642082f08adc82de8d7382c582b781420d0a8dc58ce382cc8d7381418abf8e9a"
+                               "82c6834a835e834a836981420d0a")
+        << QByteArray("word") << QByteArray("WORT");
+    QTest::newRow("mixed line ends") << QByteArray("a word\r\nb\nc\rd\n\r\r\n") << QByteArray("word")
+                                     << QByteArray("WORT");
+    QTest::newRow("CR only") << QByteArray("x\ry word\r") << QByteArray("word") << QByteArray("WORT");
+    QTest::newRow("a byte that is no UTF-8") << QByteArray("caf\xe9 word\n") << QByteArray("word")
+                                             << QByteArray("WORT");
+    QTest::newRow("paragraph and line separators in a line")
+        << u"p\u2029q word\u2028r\r\n"_qs.toUtf8() << QByteArray("word") << QByteArray("WORT");
+}
+
+void TestViewerSave::roundTrip()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(QByteArray, wordBytes);
+    QFETCH(QByteArray, newWordBytes);
+    const QString path = m_dir.filePath(QStringLiteral("round.txt"));
+    QVERIFY(putFile(path, bytes));
+    ScriptedMessages messages({Messages::Answer::Yes, Messages::Answer::Yes});
+    FormFileView view;
+    view.setAttribute(Qt::WA_DeleteOnClose, false);
+    view.setPath(path);
+    QVERIFY(!view.Error());
+
+    // Unchanged: the file is written anew (a new inode), byte for byte the same.
+    const ino_t before = inodeOf(path);
+    view.mnuSave_Click();
+    QCOMPARE(contentOf(path), bytes);
+    QVERIFY(inodeOf(path) != before);
+
+    // One word changed: only its bytes change.
+    const int at = int(view.TextMain()->fileText().indexOf(u"word"_qs));
+    QVERIFY(at >= 0);
+    view.selectFileRange(at, 4);
+    view.ReplaceSelText(u"WORT"_qs);
+    view.mnuSave_Click();
+    QCOMPARE(contentOf(path), QByteArray(bytes).replace(wordBytes, newWordBytes));
+    QCOMPARE(messages.texts, (QStringList{u"May I save this Text?"_qs, u"May I save this Text?"_qs}));
+}
+
+void TestViewerSave::answeringNoWritesNothing()
+{
+    const QString path = m_dir.filePath(QStringLiteral("no.txt"));
+    QVERIFY(putFile(path, "keep me\n"));
+    ScriptedMessages messages({Messages::Answer::No});
+    FormFileView view;
+    view.setAttribute(Qt::WA_DeleteOnClose, false);
+    view.setPath(path);
+    view.ReplaceSelText(u"changed "_qs);
+
+    view.mnuSave_Click();
+
+    QCOMPARE(contentOf(path), QByteArray("keep me\n"));
+    QCOMPARE(messages.texts, QStringList{u"May I save this Text?"_qs});
+    QCOMPARE(messages.kinds, QList<Messages::Kind>{Messages::Kind::Question});
+}
+
+void TestViewerSave::failureLeavesTheOriginal_data()
+{
+    QTest::addColumn<QString>("how");
+    // As root the kernel ignores permission bits, but the component honours them: a file or
+    // folder without write bits is read-only to everybody. The immutable flag (chattr +i) and
+    // a full file system are refused by the kernel itself, for root too.
+    QTest::newRow("file without write bits") << u"file mode"_qs;
+    QTest::newRow("folder without write bits") << u"folder mode"_qs;
+    QTest::newRow("immutable file") << u"file immutable"_qs;
+    QTest::newRow("immutable folder") << u"folder immutable"_qs;
+    QTest::newRow("folder removed after loading") << u"vanished"_qs;
+    QTest::newRow("file system full") << u"full"_qs;
+}
+
+void TestViewerSave::failureLeavesTheOriginal()
+{
+    QFETCH(QString, how);
+    const QString folder = m_dir.filePath(QStringLiteral("folder"));
+    QVERIFY(QDir().mkpath(folder));
+    Undo mounted;
+    if (how == u"full") {
+        if (::geteuid() != 0
+            || ::mount("tmpfs", QFile::encodeName(folder).constData(), "tmpfs", 0, "size=64k") != 0)
+            QSKIP("mounting a small tmpfs needs root");
+        mounted = Undo([folder] { ::umount2(QFile::encodeName(folder).constData(), MNT_DETACH); });
+    }
+    const QString path = folder + u"/saved.txt"_qs;
+    const QByteArray original("original text\n");
+    QVERIFY(putFile(path, original));
+
+    ScriptedMessages messages({Messages::Answer::Yes});
+    FormFileView view;
+    view.setAttribute(Qt::WA_DeleteOnClose, false);
+    view.setPath(path);
+    // Larger than the small file system, in the other cases just an edit.
+    view.ReplaceSelText(QString(200 * 1024, u'x'));
+
+    Undo restore;
+    if (how == u"file mode") {
+        QVERIFY(QFile::setPermissions(path, QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther));
+    } else if (how == u"folder mode") {
+        QVERIFY(QFile::setPermissions(folder, QFile::ReadOwner | QFile::ExeOwner));
+        restore = Undo([folder] { QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner); });
+    } else if (how.endsWith(u"immutable")) {
+        const QString target = how.startsWith(u"file") ? path : folder;
+        if (!setImmutable(target, true))
+            QSKIP("the immutable flag needs CAP_LINUX_IMMUTABLE and a file system that has it");
+        restore = Undo([target] { setImmutable(target, false); });
+        // The kernel itself refuses, whatever the user.
+        QVERIFY(how.startsWith(u"file") ? !canWrite(path) : !canCreateFileIn(folder));
+    } else if (how == u"vanished") {
+        QVERIFY(QDir(folder).removeRecursively());
+    }
+
+    view.mnuSave_Click();
+
+    QCOMPARE(messages.texts, (QStringList{u"May I save this Text?"_qs, u"A file cannot be saved."_qs}));
+    QCOMPARE(messages.kinds.last(), Messages::Kind::Information);
+    if (how == u"vanished") {
+        QVERIFY(!QFileInfo::exists(folder));
+    } else {
+        QCOMPARE(contentOf(path), original);
+        // No temporary file is left behind.
+        QCOMPARE(QDir(folder).entryList(QDir::Files | QDir::Hidden), QStringList{u"saved.txt"_qs});
+    }
+}
+
+void TestViewerSave::unencodableTextAsksForUtf8_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<Messages::Answer>("answer");
+
+    const QByteArray sjis = QByteArray::fromHex("93fa967b8cea82cc8365834c8358836782c582b781420d0a"
+                                                "82b182ea82cd20776f72642082f08adc82de8d7382c582b7"
+                                                "81420d0a");
+    const QByteArray latin1("caf\xe9 cr\xe8me br\xfbl\xe9" "e\r\n");
+    QTest::newRow("Shift_JIS, No") << sjis << u"😀"_qs << Messages::Answer::No;
+    QTest::newRow("Shift_JIS, Yes") << sjis << u"😀"_qs << Messages::Answer::Yes;
+    QTest::newRow("one byte a character, No") << latin1 << u"日"_qs << Messages::Answer::No;
+    QTest::newRow("one byte a character, Yes") << latin1 << u"日"_qs << Messages::Answer::Yes;
+}
+
+void TestViewerSave::unencodableTextAsksForUtf8()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(QString, typed);
+    QFETCH(Messages::Answer, answer);
+    const QString path = m_dir.filePath(QStringLiteral("legacy.txt"));
+    QVERIFY(putFile(path, bytes));
+    ScriptedMessages messages({Messages::Answer::Yes, answer});
+    FormFileView view;
+    view.setAttribute(Qt::WA_DeleteOnClose, false);
+    view.setPath(path);
+    view.ReplaceSelText(typed);
+    const QString text = view.TextMain()->fileText();
+
+    view.mnuSave_Click();
+
+    const QString question =
+        u"The text has characters that the file's encoding cannot hold. Is it saved as UTF-8?"_qs;
+    QCOMPARE(messages.texts, (QStringList{u"May I save this Text?"_qs, question}));
+    QCOMPARE(messages.kinds.last(), Messages::Kind::Question);
+    if (answer == Messages::Answer::No) {
+        QCOMPARE(contentOf(path), bytes);
+        return;
+    }
+    QCOMPARE(contentOf(path), text.toUtf8());
+
+    // From then on the file is UTF-8: the next save asks nothing more.
+    messages.texts.clear();
+    messages.answer(Messages::Answer::Yes);
+    view.selectFileRange(0, 0);
+    view.ReplaceSelText(u"ü"_qs);
+    view.mnuSave_Click();
+    QCOMPARE(messages.texts, QStringList{u"May I save this Text?"_qs});
+    QCOMPARE(contentOf(path), (u"ü"_qs + text).toUtf8());
+}
+
+QTEST_MAIN(TestViewerSave)
+#include "tst_viewer_save.moc"
