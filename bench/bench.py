@@ -160,6 +160,7 @@ class Bench:
             print(f"bench: {q.label} ...", file=sys.stderr)
             med = self.hyperfine(f"table-{q.key}", commands)
             stats = self.ktr_stats(self.ktr_cmd(self.linux, q.wildcard, q.keyword, q.ignore_case))
+            stats["rg_matches"] = hitcheck.rg_matches(self, q)
             rows.append((q, med, stats))
 
         def s(v):
@@ -172,15 +173,17 @@ class Bench:
             f"Main table: Linux 6.1 tree ({self.tree_size()}), warm cache, nproc={os.cpu_count()}, "
             f"median of {self.opts.runs} runs (hyperfine, {self.opts.warmup} warm-up runs)",
             "",
-            "| query | hits | KTR engine s | KTR window s | rg s | grep s "
+            "| query | KTR hits | rg matches | KTR engine s | KTR window s | rg s | grep s "
             "| engine/rg | window/rg | engine/grep | window/grep |",
-            "|---|---:|---:|---:|---:|---:|---:|---:|---:|---:|",
+            "|---|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|",
         ]
         for q, med, stats in rows:
             e, w, g, rgm = med.get("ktr"), med.get("ktr-window"), med.get("grep"), med.get("rg")
             lines.append(f"| `{q.wildcard}` `{q.keyword}` {'-i' if q.ignore_case else ''} "
-                         f"| {stats.get('hits', '?')} | {s(e)} | {s(w)} | {s(rgm)} | {s(g)} "
+                         f"| {stats.get('hits', '?')} | {stats['rg_matches']} | {s(e)} | {s(w)} | {s(rgm)} | {s(g)} "
                          f"| {r(e, rgm)} | {r(w, rgm)} | {r(e, g)} | {r(w, g)} |")
+        lines += ["", "KTR hits: occurrences reported by the engine; rg matches: rg -a "
+                  "--count-matches over the same files (see --check)."]
         self.emit(lines)
 
     def tree_size(self):
@@ -247,8 +250,11 @@ class Bench:
                  f"({stats.get('hits')} hits), warm cache; KTR engine peak RSS {rss:.0f} MB:", "",
                  "| program | median s | KTR engine / it | KTR window / it |", "|---|---:|---:|---:|"]
         for label, _ in commands:
-            e, w = med["ktr"] / med[label], med.get("ktr-window")
-            lines.append(f"| {label} | {med[label]:.3f} | {e:.2f} | "
+            if label.startswith("ktr"):
+                lines.append(f"| {label} | {med[label]:.3f} | | |")
+                continue
+            w = med.get("ktr-window")
+            lines.append(f"| {label} | {med[label]:.3f} | {med['ktr'] / med[label]:.2f} | "
                          f"{'-' if w is None else f'{w / med[label]:.2f}'} |")
         self.emit(lines)
 

@@ -14,9 +14,10 @@ BIG_HITS = 16
 SCALING_KEYWORD = "ktrhit"
 SCALING_FILES = (1_000, 10_000, 100_000)
 SCALING_HITS = (10, 1_000, 1_000_000)
-# Hits go into a tree of fixed size, so only their number changes between the runs.
-HIT_TREE_FILES = 100
-HIT_TREE_LINES = 10_000
+# Hits go into a tree of fixed size, one or more in every file, so that only their number
+# changes between the runs (not the bytes, nor the number of files with hits).
+HIT_TREE_FILES = 10
+HIT_TREE_LINES = 100_000
 
 def _fresh(folder):
     shutil.rmtree(folder, ignore_errors=True)
@@ -95,9 +96,10 @@ def _hits_tree(folder, hits):
                 lines.append(f"\tvalue = {SCALING_KEYWORD}(value, {ln});   /* counted */\n")
                 next_hit += every
             else:
-                lines.append(f"\tvalue = scaling_step(value, {ln});   /* filler line */\n")
+                # As long as a hit line, so the tree's size does not change with the hits.
+                lines.append(f"\tvalue = stepxy(value, {ln});   /* counted */\n")
             index += 1
-        (folder / f"part{f:03d}.c").write_text("".join(lines))
+        (folder / f"part{f:02d}.c").write_text("".join(lines))
 
 
 def scaling_tree(cache, kind, count):

@@ -43,6 +43,11 @@ def _rg_counts(bench, q, mode, links):
     return total, files
 
 
+def rg_matches(bench, q):
+    """ripgrep's count of the keyword's occurrences in the files KTR searches."""
+    return _rg_counts(bench, q, "--count-matches", _linked_files(bench.linux, q.wildcard))[0]
+
+
 def _rg_rows(bench, q, links):
     rows = Counter()
     for paths in (None, links):
@@ -70,10 +75,13 @@ def _byte_column(text, col):
     return len(units.decode("utf-16-le", "surrogatepass").encode("utf-8", "surrogateescape")) + 1
 
 
-def _ktr_rows(bench, q):
-    out = subprocess.run(bench.ktr_cmd(bench.linux, q.wildcard, q.keyword, q.ignore_case,
-                                       rows=True),
-                         env=bench.env, capture_output=True).stdout
+def _ktr_output(bench, q, window=False):
+    return subprocess.run(bench.ktr_cmd(bench.linux, q.wildcard, q.keyword, q.ignore_case,
+                                        rows=True, window=window),
+                          env=bench.env, capture_output=True).stdout
+
+
+def _ktr_rows(out):
     rows = Counter()
     for rec in out.split(b"\n"):
         if not rec:
@@ -86,8 +94,8 @@ def _ktr_rows(bench, q):
     return rows
 
 
-def _compare_rows(bench, q, links):
-    ktr, rg = _ktr_rows(bench, q), _rg_rows(bench, q, links)
+def _compare_rows(bench, q, links, out):
+    ktr, rg = _ktr_rows(out), _rg_rows(bench, q, links)
     only_ktr, only_rg = ktr - rg, rg - ktr
     if not only_ktr and not only_rg:
         return "equal"
@@ -104,20 +112,24 @@ def _compare_rows(bench, q, links):
 
 def run(bench, queries):
     lines = ["| query | KTR hits | KTR window rows | rg matches | rg lines | KTR files "
-             "| rg files | counts | rows (path, line, column) |",
-             "|---|---:|---:|---:|---:|---:|---:|---|---|"]
+             "| rg files | counts | rows (path, line, column) against rg | window rows |",
+             "|---|---:|---:|---:|---:|---:|---:|---|---|---|"]
     for q in queries:
         links = _linked_files(bench.linux, q.wildcard)
         stats = bench.ktr_stats(bench.ktr_cmd(bench.linux, q.wildcard, q.keyword, q.ignore_case))
-        window = "-"
+        window, same_rows = "-", "-"
+        out = _ktr_output(bench, q)
         if bench.has_window:
             window = bench.ktr_stats(bench.ktr_cmd(bench.linux, q.wildcard, q.keyword,
                                                    q.ignore_case, window=True)).get("hits")
+            # The window's list, row by row and in order, against the engine's events.
+            same_rows = "equal to the engine's" if _ktr_output(bench, q, True) == out else "DIFFER"
         matches, files = _rg_counts(bench, q, "--count-matches", links)
         rg_lines, _ = _rg_counts(bench, q, "--count", links)
         hits = stats.get("hits")
         ok = hits == matches and window in ("-", hits)
         verdict = "equal" if ok else "DIFFER"
         lines.append(f"| {q.label} | {hits} | {window} | {matches} | {rg_lines} "
-                     f"| {stats.get('files')} | {files} | {verdict} | {_compare_rows(bench, q, links)} |")
+                     f"| {stats.get('files')} | {files} | {verdict} "
+                     f"| {_compare_rows(bench, q, links, out)} | {same_rows} |")
     return lines

@@ -25,6 +25,7 @@ struct Child
     int kind = CFile::Other;
 };
 
+
 // The entries of one folder, read at once and sorted, and how far the walk has got in them.
 struct Frame
 {
@@ -140,14 +141,19 @@ QString withSeparator(const QString &folder)
 #endif
 }
 
+bool listSorted(const QString &folder, std::vector<Child> &children)
+{
+    if (!listFolder(folder, children))
+        return false;
+    std::sort(children.begin(), children.end(),
+              [](const Child &a, const Child &b) { return a.sortKey < b.sortKey; });
+    return true;
+}
+
 bool openFrame(const QString &folder, Frame &frame)
 {
     frame.folder = withSeparator(folder);
-    if (!listFolder(folder, frame.children))
-        return false;
-    std::sort(frame.children.begin(), frame.children.end(),
-              [](const Child &a, const Child &b) { return a.sortKey < b.sortKey; });
-    return true;
+    return listSorted(folder, frame.children);
 }
 
 } // namespace
@@ -177,6 +183,22 @@ bool CFile::Cancel() const
 void CFile::setCancel(bool cancel)
 {
     m_Cancel.store(cancel, std::memory_order_relaxed);
+}
+
+bool CFile::ListFolder(const QString &folder, std::vector<Entry> &entries)
+{
+    std::vector<Child> children;
+    if (folder.isEmpty() || !listSorted(folder, children))
+        return false;
+    entries.reserve(entries.size() + children.size());
+    for (Child &child : children)
+        entries.push_back({std::move(child.name), child.kind});
+    return true;
+}
+
+QString CFile::EntryPath(const QString &folder, const QString &name)
+{
+    return withSeparator(folder) + name;
 }
 
 int CFile::Run()

@@ -4,6 +4,7 @@
 #include <QString>
 
 #include <atomic>
+#include <vector>
 
 // Walks the folder tree under Path depth-first, without recursion, the entries of each
 // folder in name order. Raises ListProcess for every entry and once more at the end.
@@ -32,6 +33,17 @@ public:
     // event (an empty path, kind End) is raised in every case, also after a stop.
     // Every walk keeps its own state, so Run may be called again from inside the event.
     int Run();
+
+    // One folder's entries as a walk reports them: in name order, with their kinds. false
+    // when the folder cannot be opened. Safe on any thread: the engine lists ahead with it.
+    struct Entry
+    {
+        QString name;
+        int kind = Other;
+    };
+    static bool ListFolder(const QString &folder, std::vector<Entry> &entries);
+    // The path of an entry named name in folder, as the walk reports it.
+    static QString EntryPath(const QString &folder, const QString &name);
 
 signals:
     void ListProcess(const QString &vstrPath, int venmPathType, bool &rblnCancel);

@@ -2,6 +2,9 @@
 
 #include "CaseFold.h"
 
+#include <utility>
+#include <vector>
+
 namespace {
 
 bool hasLoneSurrogate(const QString &text)
@@ -16,25 +19,28 @@ bool hasLoneSurrogate(const QString &text)
     return false;
 }
 
-bool isAscii(const QString &text)
+bool allBelow(const QString &text, char16_t limit)
 {
     for (const QChar c : text)
-        if (c.unicode() >= 0x80)
+        if (c.unicode() >= limit)
             return false;
     return true;
 }
 
-// Non-ASCII code points whose simple folding is an ASCII letter, as ASCII lower case.
-QByteArray asciiFoldTargets()
+// The code points above ASCII whose simple folding is ASCII, with that ASCII character.
+const std::vector<std::pair<char32_t, char>> &foldsIntoAscii()
 {
-    QByteArray targets;
-    for (char32_t cp = 0x80; cp <= 0x10FFFF; ++cp) {
-        if (cp >= 0xD800 && cp <= 0xDFFF)
-            continue;
-        if (CaseFold::foldsToAscii(cp))
-            targets.append(char(QChar::toCaseFolded(cp)));
-    }
-    return targets;
+    static const std::vector<std::pair<char32_t, char>> table = [] {
+        std::vector<std::pair<char32_t, char>> t;
+        for (char32_t cp = 0x80; cp <= 0x10FFFF; ++cp) {
+            if (cp >= 0xD800 && cp <= 0xDFFF)
+                continue;
+            if (CaseFold::foldsToAscii(cp))
+                t.emplace_back(cp, char(QChar::toCaseFolded(cp)));
+        }
+        return t;
+    }();
+    return table;
 }
 
 } // namespace
@@ -49,12 +55,24 @@ SearchKey::SearchKey(const QString &keyWord, int compare)
     if (!ignoreCase()) {
         m_needle = m_keyWord.toUtf8();
         m_searchesBytes = true;
-    } else if (isAscii(m_keyWord)) {
-        m_needle = m_pattern.toLatin1();
-        m_searchesBytes = true;
-        static const QByteArray targets = asciiFoldTargets();
-        for (const char c : targets)
-            if (m_needle.contains(c))
-                m_foldsFromNonAscii = true;
+        if (allBelow(m_keyWord, 0x100)) {
+            m_latin1Needle = m_keyWord.toLatin1();
+            m_searchesLatin1 = true;
+        }
+        return;
     }
+    if (!allBelow(m_keyWord, 0x80))
+        return;
+    m_needle = m_pattern.toLatin1();
+    m_searchesBytes = true;
+    m_searchesLatin1 = true;
+    for (const auto &[cp, ascii] : foldsIntoAscii()) {
+        if (!m_needle.contains(ascii))
+            continue;
+        if (cp < 0x100)
+            m_searchesLatin1 = false; // a Latin-1 byte that folds into the keyword
+        m_foldingChars.append(QString::fromUcs4(&cp, 1).toUtf8());
+    }
+    if (m_searchesLatin1)
+        m_latin1Needle = m_needle;
 }

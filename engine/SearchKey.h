@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QList>
 #include <QString>
 
 // The keyword and compare mode of a search, prepared for the text scan and the byte scan.
@@ -24,7 +25,13 @@ public:
     const QByteArray &needle() const { return m_needle; }
     // ignoreCase only: a letter of the keyword that some non-ASCII character folds to
     // (k: KELVIN SIGN, s: LONG S); a file holding such a character is searched as text.
-    bool foldsFromNonAscii() const { return m_foldsFromNonAscii; }
+    bool foldsFromNonAscii() const { return !m_foldingChars.isEmpty(); }
+    // ignoreCase only: the UTF-8 bytes of each such character.
+    const QList<QByteArray> &foldingChars() const { return m_foldingChars; }
+
+    // Whether ISO-8859-1 bytes can be searched for the keyword, and the bytes to look for.
+    bool searchesLatin1() const { return m_searchesLatin1; }
+    const QByteArray &latin1Needle() const { return m_latin1Needle; }
 
     bool operator==(const SearchKey &other) const
     {
@@ -37,5 +44,7 @@ private:
     QString m_pattern;
     QByteArray m_needle;
     bool m_searchesBytes = false;
-    bool m_foldsFromNonAscii = false;
+    QList<QByteArray> m_foldingChars;
+    QByteArray m_latin1Needle;
+    bool m_searchesLatin1 = false;
 };

@@ -9,6 +9,13 @@ ResultListModel::ResultListModel(const ResultRows &rows, Column column, QObject 
 {
 }
 
+QModelIndex ResultListModel::index(int row, int column, const QModelIndex &parent) const
+{
+    if (row < 0 || row >= m_announced || column != 0 || parent.isValid())
+        return {};
+    return createIndex(row, column);
+}
+
 int ResultListModel::rowCount(const QModelIndex &parent) const
 {
     return parent.isValid() ? 0 : m_announced;

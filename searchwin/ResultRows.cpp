@@ -1,21 +1,28 @@
 #include "ResultRows.h"
 
+#include <algorithm>
 #include <cstdlib>
+#include <cstring>
 
 namespace {
 
-// A line text that holds much more memory than its characters need (a piece of a larger
-// buffer) is copied, so a kept row never pins a whole file's text.
-QString compact(const QString &text)
+// Lines are packed into blocks of this size; a longer line gets a block of its own.
+constexpr size_t blockBytes = size_t(1) << 20;
+
+bool fitsLatin1(QStringView text)
 {
-    if (text.capacity() > 2 * text.size() + 64)
-        return QString(text.constData(), text.size());
-    return text;
+    char16_t all = 0;
+    for (const QChar c : text)
+        all |= c.unicode();
+    return all < 0x100;
 }
 
 } // namespace
 
-void ResultRows::append(int vlngSelY, int vlngSelX, const QString &vstrHitLine, const QString &vstrPath)
+ResultRows::ResultRows() = default;
+ResultRows::~ResultRows() = default;
+
+void ResultRows::append(int vlngSelY, int vlngSelX, QStringView vstrHitLine, const QString &vstrPath)
 {
     const int path = pathIndex(vstrPath);
     m_rows.push_back(Row{lineIndex(vlngSelY, vstrHitLine, path), vlngSelX});
@@ -26,6 +33,9 @@ void ResultRows::clear()
     m_rows = {};
     m_lines = {};
     m_paths = {};
+    m_blocks.clear();
+    m_blocks.shrink_to_fit();
+    m_blockUsed = m_blockSize = 0;
 }
 
 int ResultRows::pathIndex(const QString &path)
@@ -37,17 +47,61 @@ int ResultRows::pathIndex(const QString &path)
     return int(m_paths.size()) - 1;
 }
 
-int ResultRows::lineIndex(int selY, const QString &text, int path)
+int ResultRows::lineIndex(int selY, QStringView text, int path)
 {
-    // The same line of the same file, reported again for its next hit: share its text. The
-    // strings are not compared, a very long line with many hits would make that quadratic.
+    // The same line of the same file, reported again for its next hit: share it. The texts
+    // are not compared; on a very long line with many hits that would be quadratic.
     if (!m_lines.empty()) {
         const Line &last = m_lines.back();
-        if (last.path == path && last.selY == selY && last.text.size() == text.size())
+        if (last.path == path && last.selY == selY && last.length == text.size())
             return int(m_lines.size()) - 1;
     }
-    m_lines.push_back(Line{compact(text), selY, path});
+    Line line = store(text);
+    line.selY = selY;
+    line.path = path;
+    m_lines.push_back(line);
     return int(m_lines.size()) - 1;
+}
+
+ResultRows::Line ResultRows::store(QStringView text)
+{
+    const bool wide = !fitsLatin1(text);
+    const size_t bytes = size_t(text.size()) * (wide ? 2 : 1);
+    size_t offset = wide ? (m_blockUsed + 1) & ~size_t(1) : m_blockUsed;
+    if (m_blocks.empty() || offset + bytes > m_blockSize) {
+        if (bytes > blockBytes / 4) {
+            // A long line: a block of its own, and the current block stays open.
+            m_blocks.emplace(m_blocks.end() - (m_blocks.empty() ? 0 : 1), std::make_unique<char[]>(std::max<size_t>(bytes, 1)));
+            const quint32 own = quint32(m_blocks.size() - (m_blocks.size() > 1 && m_blockSize ? 2 : 1));
+            char *target = m_blocks[own].get();
+            if (wide)
+                std::memcpy(target, text.data(), bytes);
+            else
+                std::transform(text.begin(), text.end(), target, [](QChar c) { return char(c.unicode()); });
+            if (m_blockSize == 0)
+                m_blockUsed = m_blockSize = 0; // no open block yet
+            return Line{own, 0, qint32(text.size()), 0, 0, wide};
+        }
+        m_blocks.push_back(std::make_unique<char[]>(blockBytes));
+        m_blockSize = blockBytes;
+        m_blockUsed = 0;
+        offset = 0;
+    }
+    char *target = m_blocks.back().get() + offset;
+    if (wide)
+        std::memcpy(target, text.data(), bytes);
+    else
+        std::transform(text.begin(), text.end(), target, [](QChar c) { return char(c.unicode()); });
+    m_blockUsed = offset + bytes;
+    return Line{quint32(m_blocks.size() - 1), quint32(offset), qint32(text.size()), 0, 0, wide};
+}
+
+QString ResultRows::text(const Line &line, qsizetype length) const
+{
+    const char *data = m_blocks[line.block].get() + line.offset;
+    if (line.wide)
+        return QString(reinterpret_cast<const QChar *>(data), length);
+    return QString::fromLatin1(data, length);
 }
 
 QString ResultRows::format00000(qint64 value)
@@ -65,23 +119,22 @@ QString ResultRows::rowText(qsizetype row, qsizetype maxLineLength) const
 {
     const Row &r = m_rows[size_t(row)];
     const Line &line = m_lines[size_t(r.line)];
-    const bool cut = maxLineLength >= 0 && line.text.size() > maxLineLength;
-    qsizetype kept = cut ? maxLineLength : line.text.size();
-    if (cut && kept > 0 && line.text.at(kept - 1).isHighSurrogate())
-        --kept; // never split a surrogate pair
-    QString text;
-    text.reserve(16 + kept + 1);
-    text += format00000(qint64(line.selY) + 1);
-    text += QLatin1Char('/');
-    text += format00000(r.selX);
-    text += QLatin1String(" |");
-    if (cut) {
-        text += QStringView(line.text).left(kept);
-        text += QChar(0x2026);
-    } else {
-        text += line.text;
-    }
-    return text;
+    const bool cut = maxLineLength >= 0 && line.length > maxLineLength;
+    qsizetype kept = cut ? maxLineLength : line.length;
+    QString lineText = text(line, kept);
+    if (cut && kept > 0 && lineText.back().isHighSurrogate())
+        lineText.chop(1); // never split a surrogate pair
+
+    QString result;
+    result.reserve(16 + lineText.size() + 1);
+    result += format00000(qint64(line.selY) + 1);
+    result += QLatin1Char('/');
+    result += format00000(r.selX);
+    result += QLatin1String(" |");
+    result += lineText;
+    if (cut)
+        result += QChar(0x2026);
+    return result;
 }
 
 const QString &ResultRows::path(qsizetype row) const
@@ -89,7 +142,8 @@ const QString &ResultRows::path(qsizetype row) const
     return m_paths[size_t(m_lines[size_t(m_rows[size_t(row)].line)].path)];
 }
 
-const QString &ResultRows::lineText(qsizetype row) const
+QString ResultRows::lineText(qsizetype row) const
 {
-    return m_lines[size_t(m_rows[size_t(row)].line)].text;
+    const Line &line = m_lines[size_t(m_rows[size_t(row)].line)];
+    return text(line, line.length);
 }

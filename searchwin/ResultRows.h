@@ -3,16 +3,24 @@
 #include <QString>
 
 #include <deque>
+#include <memory>
 #include <vector>
 
-// The result rows of one search window, held compactly: every row keeps only its column
-// and a reference to its line; hits on one line share that line's text, and rows of one
-// file share the file's path. The formatted row text is built when it is asked for.
+// The result rows of one search window, held compactly: a row keeps its column and the
+// index of its line; hits on one line share that line's one stored copy, and rows of one
+// file share the file's path. Line texts are packed into large blocks, one byte a
+// character when every character fits in Latin-1, else two. The formatted row text is
+// built when it is asked for.
 class ResultRows
 {
 public:
+    ResultRows();
+    ~ResultRows();
+    ResultRows(const ResultRows &) = delete;
+    ResultRows &operator=(const ResultRows &) = delete;
+
     // Appends one occurrence: 0-based line index, 1-based column, the line's text, the path.
-    void append(int vlngSelY, int vlngSelX, const QString &vstrHitLine, const QString &vstrPath);
+    void append(int vlngSelY, int vlngSelX, QStringView vstrHitLine, const QString &vstrPath);
     void clear();
 
     qsizetype count() const { return qsizetype(m_rows.size()); }
@@ -21,7 +29,7 @@ public:
     // The same, with a line longer than maxLineLength cut there and ended by an ellipsis.
     QString rowText(qsizetype row, qsizetype maxLineLength) const;
     const QString &path(qsizetype row) const;
-    const QString &lineText(qsizetype row) const;
+    QString lineText(qsizetype row) const;
     qsizetype lineCount() const { return qsizetype(m_lines.size()); }
     qsizetype pathCount() const { return qsizetype(m_paths.size()); }
 
@@ -31,20 +39,29 @@ public:
 private:
     struct Line
     {
-        QString text;
-        int selY;
-        int path;
+        quint32 block;
+        quint32 offset;
+        qint32 length; // characters
+        qint32 selY;
+        qint32 path;
+        bool wide; // stored as UTF-16
     };
     struct Row
     {
-        int line;
-        int selX;
+        qint32 line;
+        qint32 selX;
     };
 
-    int lineIndex(int selY, const QString &text, int path);
+    int lineIndex(int selY, QStringView text, int path);
     int pathIndex(const QString &path);
+    Line store(QStringView text);
+    // length characters of the line from its start, as a string.
+    QString text(const Line &line, qsizetype length) const;
 
     std::deque<Row> m_rows;
     std::deque<Line> m_lines;
     std::deque<QString> m_paths;
+    std::vector<std::unique_ptr<char[]>> m_blocks;
+    size_t m_blockUsed = 0;
+    size_t m_blockSize = 0;
 };

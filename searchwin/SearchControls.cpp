@@ -1,5 +1,6 @@
 #include "SearchControls.h"
 
+#include "ResultListView.h"
 #include "Twips.h"
 #include "WildCardMenu.h"
 
@@ -26,11 +27,22 @@ Control *make(QWidget *form, const char *name)
     return control;
 }
 
+// The combo boxes begin 1200 twips from the left edge; a label keeps clear of them.
+constexpr int labelColumnEnd = 1185;
+
 QLabel *label(QWidget *form, const char *name, const QString &caption, int left, int top)
 {
     auto *control = make<QLabel>(form, name);
     control->setText(caption);
     control->move(Twips::toPixelsX(form, left), Twips::toPixelsY(form, top));
+    // A caption wider than its column in this font is drawn a little smaller, not hidden
+    // under its combo box.
+    const int room = Twips::toPixelsX(form, labelColumnEnd - left);
+    QFont font = control->font();
+    while (control->sizeHint().width() > room && font.pointSizeF() > 6.0) {
+        font.setPointSizeF(font.pointSizeF() - 0.5);
+        control->setFont(font);
+    }
     control->adjustSize();
     return control;
 }
@@ -57,14 +69,9 @@ QPushButton *button(QWidget *form, const char *name, const QString &caption)
 
 QListView *list(QWidget *form, const char *name)
 {
-    auto *control = make<QListView>(form, name);
+    auto *control = make<ResultListView>(form, name);
     control->setSelectionMode(QAbstractItemView::SingleSelection);
     control->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    // Every row is one line of the same height: the view need not measure millions of rows.
-    control->setUniformItemSizes(true);
-    control->setWordWrap(false);
-    control->setTextElideMode(Qt::ElideRight);
-    control->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     return control;
 }
 
@@ -96,7 +103,6 @@ SearchControls::SearchControls(QWidget *form)
     ListHitPathBox = list(form, "ListHitPathBox");
     // One row high: a row is brought into view whole, and the frame takes no room from it.
     ListHitPathBox->setFrameShape(QFrame::NoFrame);
-    ListHitPathBox->setVerticalScrollMode(QAbstractItemView::ScrollPerItem);
     placeTwips(ListHitPathBox, 735, 1290, 6345, 240);
     CommandClear = button(form, "CommandClear", QStringLiteral("クリア"));
     placeTwips(CommandClear, 7170, 1320, 630, 255);

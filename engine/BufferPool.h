@@ -1,0 +1,19 @@
+#pragma once
+
+#include <cstddef>
+#include <memory>
+
+// Read buffers handed from one file to the next, so that a search does not map and fault in
+// fresh pages for every file. A buffer is uninitialised memory of at least the asked size.
+class BufferPool
+{
+public:
+    struct Buffer
+    {
+        std::unique_ptr<char[]> data;
+        size_t size = 0;
+    };
+
+    static Buffer take(size_t size);
+    static void give(Buffer buffer);
+};

@@ -1,0 +1,158 @@
+#include "ByteLineTracker.h"
+
+#include "ByteCounts.h"
+#include "Hit.h"
+
+#include <cstring>
+
+namespace {
+
+// The index of the last byte c in [p, p + n), or -1.
+qint64 lastOf(const char *p, qint64 n, char c)
+{
+#if defined(__GLIBC__)
+    const void *at = ::memrchr(p, c, size_t(n));
+    return at ? static_cast<const char *>(at) - p : -1;
+#else
+    for (qint64 k = n - 1; k >= 0; --k)
+        if (p[k] == c)
+            return k;
+    return -1;
+#endif
+}
+
+// Line ends in [p, p + n): every CR, and every LF that no CR precedes (afterCr: the byte
+// before p was a CR).
+qint64 countLineEnds(const char *p, qint64 n, bool afterCr)
+{
+    qint64 ends = qint64(ByteCounts::count(p, size_t(n), '\n'));
+    if (afterCr && p[0] == '\n')
+        --ends;
+    const char *cr = static_cast<const char *>(std::memchr(p, '\r', size_t(n)));
+    while (cr) {
+        ++ends;
+        const qint64 k = cr - p;
+        if (k + 1 < n && p[k + 1] == '\n')
+            --ends; // the LF of CR LF ends nothing more
+        cr = k + 1 < n ? static_cast<const char *>(std::memchr(cr + 1, '\r', size_t(n - k - 1))) : nullptr;
+    }
+    return ends;
+}
+
+} // namespace
+
+ByteLineTracker::ByteLineTracker(qint64 textStart, bool latin1, bool ascii)
+    : m_textStart(textStart)
+    , m_latin1(latin1)
+    , m_ascii(ascii)
+    , m_counted(textStart)
+    , m_lineStart(textStart)
+{
+}
+
+qint64 ByteLineTracker::maxLineBytes()
+{
+    // A UTF-8 character takes at most three bytes per UTF-16 unit; the extra bytes make sure
+    // a cut line still has one unit more than it keeps, to tell a cut pair.
+    return 3 * LineText::MaxChars + 4;
+}
+
+qint64 ByteLineTracker::unitsIn(const char *p, qint64 n) const
+{
+    if (n <= 0)
+        return 0;
+    return (m_latin1 || m_ascii) ? n : qint64(ByteCounts::utf16Units(p, size_t(n)));
+}
+
+int ByteLineTracker::unitsOfCharAt(const ByteWindow &window, qint64 offset) const
+{
+    if (m_latin1 || m_ascii)
+        return 1;
+    return static_cast<unsigned char>(*window.at(offset)) >= 0xF0 ? 2 : 1;
+}
+
+void ByteLineTracker::advance(const ByteWindow &window, qint64 offset)
+{
+    if (offset <= m_counted)
+        return;
+    const qint64 a = m_counted;
+    const char *p = window.at(a);
+    const qint64 n = offset - a;
+    const qint64 lastLf = lastOf(p, n, '\n');
+    const qint64 lastCr = lastOf(p, n, '\r');
+    const qint64 last = std::max(lastLf, lastCr);
+    if (last >= 0) {
+        qint64 start = a + last + 1;
+        // A CR that an LF follows ends its line after the LF.
+        if (last == lastCr && window.holds(start) && *window.at(start) == '\n')
+            ++start;
+        m_lineStartUnits = m_units + unitsIn(p, start - a);
+        m_lineStart = start;
+        m_headStart = -1;
+        m_head.clear();
+    }
+    m_lineNo += countLineEnds(p, n, m_afterCr);
+    m_units += unitsIn(p, n);
+    m_afterCr = p[n - 1] == '\r';
+    m_counted = offset;
+}
+
+void ByteLineTracker::keepLineHead(const ByteWindow &window, qint64 newStart)
+{
+    if (m_lineStart >= newStart)
+        return;
+    if (m_headStart != m_lineStart) {
+        m_headStart = m_lineStart;
+        m_head.clear();
+    }
+    const qint64 from = m_lineStart + m_head.size();
+    const qint64 to = std::min(newStart, m_lineStart + maxLineBytes());
+    if (from < to)
+        m_head.append(window.at(from), to - from);
+}
+
+QString ByteLineTracker::decode(const QByteArray &bytes) const
+{
+    if (m_latin1)
+        return QString::fromLatin1(bytes);
+    // QString::fromUtf8 drops a leading BOM; inside a text it is a character.
+    if (bytes.startsWith("\xEF\xBB\xBF"))
+        return QChar(0xFEFF) + QString::fromUtf8(bytes.constData() + 3, bytes.size() - 3);
+    return QString::fromUtf8(bytes);
+}
+
+QString ByteLineTracker::lineText(const ByteWindow &window)
+{
+    const qint64 start = m_lineStart;
+    if (start == m_cachedStart)
+        return m_cachedText;
+    const qint64 limit = start + maxLineBytes();
+    QByteArray bytes;
+    qint64 from = start;
+    if (start < window.start && m_headStart == start) {
+        bytes = m_head;
+        from = start + m_head.size();
+    }
+    from = std::max(from, window.start);
+    const qint64 scanEnd = std::min(limit, window.end());
+    qint64 end = from;
+    if (from < scanEnd) {
+        const char *p = window.at(from);
+        const qint64 n = scanEnd - from;
+        const char *lf = static_cast<const char *>(std::memchr(p, '\n', size_t(n)));
+        const qint64 stop = lf ? lf - p : n;
+        const char *cr = static_cast<const char *>(std::memchr(p, '\r', size_t(stop)));
+        end = from + (cr ? cr - p : stop);
+        bytes.append(p, end - from);
+    }
+    QString text = decode(bytes);
+    if (text.size() > LineText::MaxChars) {
+        qsizetype cut = LineText::MaxChars;
+        if (text.at(cut - 1).isHighSurrogate() && text.at(cut).isLowSurrogate())
+            --cut; // a cut line does not end in half a pair
+        text.truncate(cut);
+    }
+    m_cachedStart = start;
+    m_cachedText = text;
+    return text;
+}

@@ -1,0 +1,60 @@
+#pragma once
+
+#include "ByteWindow.h"
+
+#include <QByteArray>
+#include <QString>
+
+// Follows lines and UTF-16 positions through the bytes of a file as they pass by in windows,
+// from one occurrence to the next: line ends (CR LF, lone LF, lone CR) counted since the text
+// began, where the current line begins, and how many UTF-16 units lie before each offset.
+// Bytes are UTF-8 (units counted per character) or ISO-8859-1 (one unit a byte).
+// Also keeps the head of the current line when its start leaves the window, so that an
+// occurrence far into a giant line still gets the line's text.
+class ByteLineTracker
+{
+public:
+    // textStart: the first byte of the text (after a BOM).
+    ByteLineTracker(qint64 textStart, bool latin1, bool ascii);
+
+    // Takes in the bytes up to, not including, offset. The window must hold them and the byte
+    // at offset as well, unless the file ends before it.
+    void advance(const ByteWindow &window, qint64 offset);
+    // Before the window moves on to start at newStart: keeps what the line text needs.
+    void keepLineHead(const ByteWindow &window, qint64 newStart);
+
+    qint64 lineNo() const { return m_lineNo; }
+    qint64 lineStart() const { return m_lineStart; }
+    qint64 lineStartUnits() const { return m_lineStartUnits; }
+    // UTF-16 units of the text before the offset advanced to.
+    qint64 units() const { return m_units; }
+    // The units of the one character that starts at offset (a lead byte or a Latin-1 byte).
+    int unitsOfCharAt(const ByteWindow &window, qint64 offset) const;
+
+    // The text of the current line, cut to LineText::MaxChars. The window must hold the line
+    // up to its end, or up to the byte limit of the cut.
+    QString lineText(const ByteWindow &window);
+    // Bytes that a cut line text can need after the line's start.
+    static qint64 maxLineBytes();
+
+private:
+    qint64 unitsIn(const char *p, qint64 n) const;
+    QString decode(const QByteArray &bytes) const;
+
+    qint64 m_textStart;
+    bool m_latin1;
+    bool m_ascii;
+    qint64 m_counted; // offset up to which bytes are taken in
+    qint64 m_units = 0;
+    qint64 m_lineNo = 0;
+    qint64 m_lineStart;
+    qint64 m_lineStartUnits = 0;
+    bool m_afterCr = false;
+
+    // The beginning of the current line, once it has left the window.
+    qint64 m_headStart = -1;
+    QByteArray m_head;
+
+    qint64 m_cachedStart = -1;
+    QString m_cachedText;
+};

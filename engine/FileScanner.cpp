@@ -1,0 +1,347 @@
+#include "FileScanner.h"
+
+#include "CTextFile.h"
+
+#include <QFile>
+
+#include <cerrno>
+#include <cstring>
+#include <new>
+
+#ifdef Q_OS_UNIX
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
+
+namespace {
+
+qint64 chunkSize = 4 * 1024 * 1024;
+
+#ifdef Q_OS_UNIX
+int openForReading(const QString &path, qint64 &size)
+{
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0)
+        return -1;
+    struct stat st;
+    // Only a regular file is read: a FIFO put in place of a file would block the search.
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        return -1;
+    }
+    size = qint64(st.st_size);
+    return fd;
+}
+
+qint64 readSome(int fd, char *to, qint64 n)
+{
+    for (;;) {
+        const ssize_t r = ::read(fd, to, size_t(n));
+        if (r >= 0 || errno != EINTR)
+            return qint64(r);
+    }
+}
+
+bool seekToStart(int fd)
+{
+    return ::lseek(fd, 0, SEEK_SET) == 0;
+}
+
+void closeFile(int fd)
+{
+    ::close(fd);
+}
+#endif
+
+// Fills to with up to n bytes; the count read, -1 on an error. Less than n: the file ended.
+qint64 readFully(int fd, char *to, qint64 n)
+{
+    qint64 filled = 0;
+    while (filled < n) {
+        const qint64 r = readSome(fd, to + filled, n - filled);
+        if (r < 0)
+            return -1;
+        if (r == 0)
+            break;
+        filled += r;
+    }
+    return filled;
+}
+
+bool containsAny(const char *p, size_t n, const QList<QByteArray> &needles)
+{
+    for (const QByteArray &needle : needles)
+        if (::memmem(p, n, needle.constData(), size_t(needle.size())))
+            return true;
+    return false;
+}
+
+} // namespace
+
+void FileScanner::setChunkBytes(qint64 bytes)
+{
+    chunkSize = std::max<qint64>(bytes, 16);
+}
+
+qint64 FileScanner::chunkBytes()
+{
+    return chunkSize;
+}
+
+FileScanner::FileScanner(const QString &path, const SearchKey &key)
+    : m_path(path)
+    , m_key(key)
+{
+}
+
+FileScanner::~FileScanner()
+{
+    finish();
+}
+
+bool FileScanner::step(std::vector<Hit> &hits)
+{
+    try {
+        switch (m_phase) {
+        case Phase::Open:
+            if (!open())
+                break;
+            m_phase = Phase::Validate;
+            [[fallthrough]];
+        case Phase::Validate:
+            if (!readChunk(0)) {
+                fail();
+                break;
+            }
+            validateWindow();
+            if (!m_validator.isValid() || m_atEnd)
+                chooseAfterValidation();
+            break;
+        case Phase::DecodeWhole:
+            decodeWhole();
+            break;
+        case Phase::SearchBytes:
+            searchWindow(hits);
+            break;
+        case Phase::SearchText:
+            searchText(hits);
+            break;
+        case Phase::Done:
+            break;
+        }
+    } catch (const std::bad_alloc &) {
+        // Memory ran out for this file: it ends here, with the occurrences found so far.
+        finish();
+    }
+    return m_phase != Phase::Done;
+}
+
+bool FileScanner::open()
+{
+    if (m_key.isEmpty()) {
+        finish(); // no keyword, no occurrence: the file need not be read
+        return false;
+    }
+    m_fd = openForReading(m_path, m_fileSize);
+    if (m_fd < 0) {
+        fail();
+        return false;
+    }
+    m_keep = qint64(std::max(m_key.needle().size(), m_key.pattern().size()) * 4) + ByteLineTracker::maxLineBytes() + 2;
+    // A file smaller than a chunk gets a buffer of its size (and a little, to see it end).
+    const qint64 want = std::min(chunkSize, m_fileSize + 1) + m_keep;
+    m_buffer = BufferPool::take(size_t(want));
+    return true;
+}
+
+// Moves the last keep bytes of the window to the front and reads on after them.
+bool FileScanner::readChunk(qint64 keep)
+{
+    keep = std::min(keep, m_windowSize);
+    if (keep > 0)
+        std::memmove(m_buffer.data.get(), m_buffer.data.get() + (m_windowSize - keep), size_t(keep));
+    m_windowStart += m_windowSize - keep;
+    m_windowSize = keep;
+    const qint64 room = qint64(m_buffer.size) - keep;
+    const qint64 want = std::min(room, chunkSize);
+    const qint64 got = readFully(m_fd, m_buffer.data.get() + keep, want);
+    if (got < 0)
+        return false;
+    m_windowSize += got;
+    m_atEnd = got < want;
+    return true;
+}
+
+bool FileScanner::rewind()
+{
+    if (!seekToStart(m_fd))
+        return false;
+    m_windowStart = 0;
+    m_windowSize = 0;
+    m_atEnd = false;
+    return true;
+}
+
+void FileScanner::validateWindow()
+{
+    const char *p = m_buffer.data.get();
+    qint64 from = 0;
+    if (m_windowStart == 0 && m_windowSize >= 3 && std::memcmp(p, "\xEF\xBB\xBF", 3) == 0) {
+        m_textStart = 3; // the text begins after the BOM
+        from = 3;
+    }
+    m_validator.feed(p + from, size_t(m_windowSize - from));
+    if (m_key.ignoreCase() && m_key.foldsFromNonAscii() && !m_validator.isAscii() && !m_hasFoldingChar) {
+        // A character that folds to a letter of the keyword may also lie across two chunks.
+        QByteArray joint = m_foldTail + QByteArray(p, int(std::min<qint64>(m_windowSize, 3)));
+        m_hasFoldingChar = containsAny(p, size_t(m_windowSize), m_key.foldingChars())
+            || containsAny(joint.constData(), size_t(joint.size()), m_key.foldingChars());
+        m_foldTail = QByteArray(p + std::max<qint64>(0, m_windowSize - 3), int(std::min<qint64>(m_windowSize, 3)));
+    }
+    m_wholeInWindow = m_windowStart == 0 && m_atEnd;
+}
+
+void FileScanner::chooseAfterValidation()
+{
+    const bool utf8 = m_validator.isComplete() && m_atEnd;
+    if (utf8 && m_key.searchesBytes() && !m_hasFoldingChar) {
+        startByteSearch(false);
+        return;
+    }
+    const qint64 size = std::max(m_fileSize, m_windowStart + m_windowSize);
+    if (size <= MaxDecodedBytes) {
+        m_phase = Phase::DecodeWhole;
+        if (m_wholeInWindow)
+            decodeWhole(); // nothing more to read
+        return;
+    }
+    if (!utf8 && m_key.searchesLatin1()) {
+        m_textStart = 0;
+        startByteSearch(true);
+        return;
+    }
+    finish();
+}
+
+void FileScanner::startByteSearch(bool latin1)
+{
+    m_searcher.emplace(latin1 ? m_key.latin1Needle() : m_key.needle(), m_key.ignoreCase());
+    m_tracker.emplace(m_textStart, latin1, !latin1 && m_validator.isAscii());
+    m_searchFrom = m_textStart;
+    m_phase = Phase::SearchBytes;
+    if (!m_wholeInWindow && !(rewind() && readChunk(0)))
+        fail();
+}
+
+bool FileScanner::searchWindow(std::vector<Hit> &hits)
+{
+    const ByteWindow window{m_buffer.data.get(), m_windowStart, m_windowSize, m_atEnd};
+    const qint64 m = qint64(m_searcher->size());
+    // Until the file ends, an occurrence is taken only where the window still holds its line
+    // text and the byte after it; the rest comes again at the start of the next window.
+    const qint64 limit = m_atEnd ? window.end() : window.end() - m_keep;
+    const qint64 searchable = m_atEnd ? window.size : std::max<qint64>(0, limit - window.start + m - 1);
+    for (int produced = 0; produced < MaxHitsPerStep; ++produced) {
+        const std::ptrdiff_t at = m_searcher->find(window.data, size_t(searchable),
+                                                   size_t(std::max<qint64>(0, m_searchFrom - window.start)));
+        if (at < 0) {
+            if (m_atEnd) {
+                finish();
+                return false;
+            }
+            m_searchFrom = std::max(m_searchFrom, limit);
+            return slideWindow();
+        }
+        const qint64 offset = window.start + at;
+        m_tracker->advance(window, offset + 1);
+        Hit hit;
+        hit.line = m_tracker->lineNo();
+        hit.position = m_tracker->units() - m_tracker->unitsOfCharAt(window, offset) + 1;
+        hit.column = std::max<qint64>(0, m_tracker->units() - m_tracker->lineStartUnits());
+        hit.lineText = m_tracker->lineText(window);
+        hits.push_back(std::move(hit));
+        m_searchFrom = offset + 1;
+    }
+    return true;
+}
+
+bool FileScanner::slideWindow()
+{
+    const ByteWindow window{m_buffer.data.get(), m_windowStart, m_windowSize, m_atEnd};
+    const qint64 newStart = window.end() - m_keep;
+    if (newStart > window.start) {
+        m_tracker->advance(window, newStart);
+        m_tracker->keepLineHead(window, newStart);
+    }
+    if (!readChunk(m_keep)) {
+        finish(); // a read that fails half-way ends the file with what it gave
+        return false;
+    }
+    return true;
+}
+
+void FileScanner::decodeWhole()
+{
+    QByteArray bytes;
+    if (m_wholeInWindow) {
+        bytes = QByteArray::fromRawData(m_buffer.data.get(), qsizetype(m_windowSize));
+    } else {
+        if (!seekToStart(m_fd)) {
+            fail();
+            return;
+        }
+        // Read to the end, but no further than the limit: a file that grew meanwhile is cut.
+        bytes.resize(qsizetype(std::min(m_fileSize, MaxDecodedBytes)));
+        qint64 got = readFully(m_fd, bytes.data(), bytes.size());
+        while (got == bytes.size() && bytes.size() < MaxDecodedBytes) {
+            const qsizetype old = bytes.size();
+            bytes.resize(std::min<qsizetype>(old * 2 + 4096, MaxDecodedBytes));
+            const qint64 more = readFully(m_fd, bytes.data() + old, bytes.size() - old);
+            if (more < 0) {
+                got = -1;
+                break;
+            }
+            got = old + more;
+        }
+        if (got < 0) {
+            fail();
+            return;
+        }
+        bytes.truncate(qsizetype(got));
+    }
+    const QString text = CTextFile::decode(bytes);
+    finish(); // the text is all that is needed now
+    m_textScanner.emplace(text, m_key);
+    m_phase = Phase::SearchText;
+}
+
+void FileScanner::searchText(std::vector<Hit> &hits)
+{
+    Hit hit;
+    for (int produced = 0; produced < MaxHitsPerStep; ++produced) {
+        if (!m_textScanner->next(hit)) {
+            m_textScanner.reset();
+            m_phase = Phase::Done;
+            return;
+        }
+        hits.push_back(std::move(hit));
+    }
+}
+
+void FileScanner::fail()
+{
+    m_readOk = false;
+    finish();
+}
+
+void FileScanner::finish()
+{
+    if (m_fd >= 0) {
+        closeFile(m_fd);
+        m_fd = -1;
+    }
+    BufferPool::give(std::move(m_buffer));
+    m_buffer = {};
+    m_phase = Phase::Done;
+}

@@ -1,0 +1,89 @@
+#pragma once
+
+#include "BufferPool.h"
+#include "ByteLineTracker.h"
+#include "ByteSearcher.h"
+#include "Hit.h"
+#include "SearchKey.h"
+#include "TextScanner.h"
+#include "Utf8Validator.h"
+
+#include <QString>
+
+#include <memory>
+#include <optional>
+#include <vector>
+
+// Finds the occurrences of a keyword in one file, a bounded piece of work at a time, so that
+// a caller can hand them on while the rest of the file waits (and the memory a file costs
+// stays bounded, however large it is).
+//
+// The values are those of the file's text as the text file component decodes it. Text that
+// is UTF-8 (and a keyword the bytes can show) is searched in its raw bytes, and only the lines
+// of occurrences are decoded; other encodings are decoded whole and searched as text, up to
+// MaxDecodedBytes. A larger file that is not UTF-8 is searched as ISO-8859-1 bytes (one
+// character a byte), since finding its legacy encoding needs the whole file in memory; with a
+// keyword that such bytes cannot show (beyond Latin-1, or non-ASCII with letter case ignored)
+// it has no occurrences.
+class FileScanner
+{
+public:
+    FileScanner(const QString &path, const SearchKey &key);
+    ~FileScanner();
+    FileScanner(const FileScanner &) = delete;
+    FileScanner &operator=(const FileScanner &) = delete;
+
+    // Does one piece of the work (a read of at most one chunk, or up to MaxHitsPerStep
+    // occurrences) and appends the occurrences found to hits. false when the file is done.
+    bool step(std::vector<Hit> &hits);
+    // false when the file could not be opened or read; no occurrences then.
+    bool readOk() const { return m_readOk; }
+
+    static constexpr qint64 MaxDecodedBytes = 64 * 1024 * 1024;
+    static constexpr int MaxHitsPerStep = 4096;
+    // Bytes read at a time; a file up to this size is read once and searched in memory.
+    // Settable so that tests can cross chunk borders with small files.
+    static void setChunkBytes(qint64 bytes);
+    static qint64 chunkBytes();
+
+private:
+    enum class Phase { Open, Validate, DecodeWhole, SearchBytes, SearchText, Done };
+
+    bool open();
+    bool readChunk(qint64 keep);
+    bool rewind();
+    void validateWindow();
+    void chooseAfterValidation();
+    void startByteSearch(bool latin1);
+    bool searchWindow(std::vector<Hit> &hits);
+    bool slideWindow();
+    void decodeWhole();
+    void searchText(std::vector<Hit> &hits);
+    void fail();
+    void finish();
+
+    QString m_path;
+    SearchKey m_key;
+    Phase m_phase = Phase::Open;
+    bool m_readOk = true;
+    int m_fd = -1;
+    qint64 m_fileSize = 0; // as the file system gave it when opened
+
+    BufferPool::Buffer m_buffer;
+    qint64 m_keep = 0; // bytes a window hands on to the next
+    qint64 m_windowStart = 0; // file offset of m_buffer[0]
+    qint64 m_windowSize = 0;
+    bool m_atEnd = false;
+
+    Utf8Validator m_validator;
+    qint64 m_textStart = 0;
+    bool m_wholeInWindow = false;
+    bool m_hasFoldingChar = false;
+    QByteArray m_foldTail; // the last bytes of the previous chunk, for sequences across chunks
+
+    std::optional<ByteSearcher> m_searcher;
+    std::optional<ByteLineTracker> m_tracker;
+    qint64 m_searchFrom = 0;
+
+    std::optional<TextScanner> m_textScanner;
+};

@@ -1,0 +1,86 @@
+#pragma once
+
+#include "LookAheadJob.h"
+#include "SearchKey.h"
+
+#include "CWildCard.h"
+
+#include <QString>
+
+#include <condition_variable>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <queue>
+#include <thread>
+#include <vector>
+
+// Worker threads that list folders and scan matching files ahead of the replay, earliest in
+// walk order first, within a budget of results held (jobs and bytes), so that a search never
+// holds more than that however large the tree or its files. The replay (on the thread that
+// runs the search) takes the results in walk order; whatever it needs that no worker has
+// started it does itself, so it never waits for a worker that waits for it.
+class LookAheadPipeline
+{
+public:
+    LookAheadPipeline(const QString &root, const QString &wildCard, const SearchKey &key, int workers);
+    ~LookAheadPipeline();
+    LookAheadPipeline(const LookAheadPipeline &) = delete;
+    LookAheadPipeline &operator=(const LookAheadPipeline &) = delete;
+
+    std::shared_ptr<LookAheadJob> root() const { return m_root; }
+
+    // Called every few milliseconds while the replay waits for a worker.
+    void setIdle(std::function<bool()> idle) { m_idle = std::move(idle); }
+
+    // The replay's side. Each returns false when idle() asked to give up.
+    // Until the listing of job is done.
+    bool waitListed(LookAheadJob &job);
+    // Moves the occurrences found so far into hits (at least one, unless the file is done).
+    // done: the file has no occurrence left.
+    bool takeHits(LookAheadJob &job, std::vector<Hit> &hits, bool &done);
+    // The replay is done with job; a worker still at it drops it.
+    void release(LookAheadJob &job);
+
+    static constexpr qint64 MaxBytesAhead = 64 * 1024 * 1024;
+    static constexpr int MaxJobsAhead = 8192;
+    // A scan with this many occurrences waiting is parked.
+    static constexpr size_t ParkHits = 16384;
+
+private:
+    struct Later
+    {
+        bool operator()(const std::shared_ptr<LookAheadJob> &a, const std::shared_ptr<LookAheadJob> &b) const
+        {
+            return a->key > b->key;
+        }
+    };
+
+    void work();
+    bool overBudget() const;
+    void list(LookAheadJob &job, std::unique_lock<std::mutex> &lock, CWildCard &matcher);
+    // One step of a scan, with the lock released during it; false when the job is done.
+    bool scanStep(LookAheadJob &job, std::unique_lock<std::mutex> &lock);
+    void finished(LookAheadJob &job);
+    void countAhead(LookAheadJob &job, bool ahead);
+    void dropCharge(LookAheadJob &job, qint64 bytes);
+    bool waitFor(LookAheadJob &job, std::unique_lock<std::mutex> &lock);
+    static qint64 chargeOf(const std::vector<Hit> &hits, size_t from);
+
+    const QString m_wildCard;
+    const SearchKey m_key;
+    std::shared_ptr<LookAheadJob> m_root;
+    std::function<bool()> m_idle;
+    CWildCard m_replayMatcher; // for listings the replay makes itself
+
+    std::mutex m_mutex;
+    std::condition_variable m_workAvailable;
+    std::condition_variable m_jobFinished;
+    std::priority_queue<std::shared_ptr<LookAheadJob>, std::vector<std::shared_ptr<LookAheadJob>>, Later> m_queue;
+    qint64 m_bytesAhead = 0;
+    int m_jobsAhead = 0;
+    int m_idleWorkers = 0;
+    bool m_stopping = false;
+    LookAheadJob *m_awaited = nullptr;
+    std::vector<std::thread> m_workers;
+};

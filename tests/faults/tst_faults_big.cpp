@@ -1,0 +1,178 @@
+// Inputs too big to hold: a 2 GiB sparse file, one line of 200 MB with 10,000 occurrences,
+// and big files cut short or grown while they are searched. The search must finish with
+// the right occurrences and without its memory growing with the file.
+
+#include "FaultFiles.h"
+#include "SearchRecorder.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <climits>
+
+using FaultFiles::putFile;
+
+class tst_faults_big : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void sparse2GiB();
+    void hugeLine();
+    void bigFileCutWhileSearched_data();
+    void bigFileCutWhileSearched();
+};
+
+namespace {
+
+constexpr qint64 MiB = 1024 * 1024;
+
+// Peak resident memory above what the process held before, in MiB.
+class MemoryWatch
+{
+public:
+    MemoryWatch()
+    {
+        FaultFiles::resetPeakRss();
+        m_base = FaultFiles::peakRssMiB();
+    }
+    qint64 grownMiB() const { return FaultFiles::peakRssMiB() - m_base; }
+
+private:
+    qint64 m_base = 0;
+};
+
+} // namespace
+
+// 2 GiB of NUL bytes (a hole: it costs no disk), then a short line with the keyword.
+// Positions and columns beyond 2^31 - 1 are reported as 2^31 - 1.
+void tst_faults_big::sparse2GiB()
+{
+    QTemporaryDir tmp;
+    const QString path = tmp.filePath(QStringLiteral("sparse.bin"));
+    const qint64 hole = 2 * 1024 * MiB;
+    {
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        QVERIFY(file.resize(hole));
+        QVERIFY(file.seek(hole));
+        QVERIFY(file.write("\nkw\n") == 4);
+    }
+
+    MemoryWatch memory;
+    SearchRecorder recorder;
+    QCOMPARE(recorder.run(tmp.path(), QStringLiteral("*.bin"), QStringLiteral("kw")), 0);
+    const qint64 grown = memory.grownMiB();
+    qInfo("2 GiB sparse file: %lld occurrence(s), memory grew by %lld MiB", qlonglong(recorder.hits.size()),
+          qlonglong(grown));
+    QCOMPARE(recorder.ends, 1);
+    QCOMPARE(recorder.hits.size(), 1);
+    const SearchRecorder::Hit &hit = recorder.hits.first();
+    QCOMPARE(hit.selY, 1);
+    QCOMPARE(hit.selX, 1);
+    QCOMPARE(hit.position, INT_MAX); // 2^31 + 2, saturated
+    QCOMPARE(hit.line, QStringLiteral("kw"));
+    // Holding the file would take 2 GiB as bytes and 4 GiB as text.
+    QVERIFY2(grown < 1024, qPrintable(QStringLiteral("memory grew by %1 MiB").arg(grown)));
+}
+
+// One line of 200,000,000 characters holding "needle" 10,000 times, 20,000 characters apart.
+void tst_faults_big::hugeLine()
+{
+    QTemporaryDir tmp;
+    const QString path = tmp.filePath(QStringLiteral("line.txt"));
+    const int hits = 10000;
+    const int stride = 20000;
+    {
+        QByteArray block(stride - 6, 'x');
+        block += "needle";
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        for (int k = 0; k < hits; ++k)
+            QVERIFY(file.write(block) == stride);
+    }
+
+    MemoryWatch memory;
+    SearchRecorder recorder;
+    QCOMPARE(recorder.run(tmp.path(), QStringLiteral("*.txt"), QStringLiteral("needle")), 0);
+    const qint64 grown = memory.grownMiB();
+    qInfo("200 MB line: %lld occurrences, memory grew by %lld MiB", qlonglong(recorder.hits.size()),
+          qlonglong(grown));
+    QCOMPARE(recorder.ends, 1);
+    QCOMPARE(recorder.hits.size(), hits);
+    for (int k = 0; k < hits; ++k) {
+        const SearchRecorder::Hit &hit = recorder.hits[k];
+        const int position = k * stride + stride - 5;
+        if (hit.selY != 0 || hit.selX != position || hit.position != position)
+            QFAIL(qPrintable(QStringLiteral("occurrence %1: line %2 column %3 position %4, want 0 %5 %5")
+                                 .arg(k).arg(hit.selY).arg(hit.selX).arg(hit.position).arg(position)));
+        // The line's text may be cut short, but it is the line's own beginning.
+        if (hit.line.isEmpty() || hit.line.size() > 8 * MiB || hit.line.count(u'x') != hit.line.size()
+            - 6 * hit.line.count(QStringLiteral("needle")))
+            QFAIL(qPrintable(QStringLiteral("occurrence %1: line text of %2 characters").arg(k).arg(hit.line.size())));
+    }
+    // The line as text is 400 MB; a copy per occurrence would be far more.
+    QVERIFY2(grown < 1024, qPrintable(QStringLiteral("memory grew by %1 MiB").arg(grown)));
+}
+
+void tst_faults_big::bigFileCutWhileSearched_data()
+{
+    QTest::addColumn<bool>("lookAhead");
+    QTest::addColumn<bool>("grow");
+    QTest::newRow("sequential, truncated to 0") << false << false;
+    QTest::newRow("look-ahead, truncated to 0") << true << false;
+    QTest::newRow("sequential, doubled") << false << true;
+    QTest::newRow("look-ahead, doubled") << true << true;
+}
+
+// A 64 MiB file is cut to nothing (or doubled) from the handler of its first occurrence,
+// while the search is inside it. Reading it by mapping would die of SIGBUS here; the search
+// goes on with what it read, and reports only occurrences of the file as it was read.
+void tst_faults_big::bigFileCutWhileSearched()
+{
+    QFETCH(bool, lookAhead);
+    QFETCH(bool, grow);
+    QTemporaryDir tmp;
+    const QString path = tmp.filePath(QStringLiteral("big.txt"));
+    const QByteArray line = "kw " + QByteArray(61, '.') + '\n'; // 65 bytes
+    const int lines = int(64 * MiB / line.size());
+    {
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        QVERIFY(file.write(line.repeated(lines)) == qint64(line.size()) * lines);
+    }
+    QVERIFY(putFile(tmp.filePath(QStringLiteral("z.txt")), "kw\n"));
+
+    SearchRecorder recorder;
+    recorder.setLookAhead(lookAhead);
+    bool changed = false;
+    recorder.onHit = [&](const SearchRecorder::Hit &) {
+        if (changed)
+            return;
+        changed = true;
+        QFile file(path);
+        if (grow) {
+            if (file.open(QIODevice::Append))
+                file.write(line.repeated(lines));
+        } else {
+            file.resize(0);
+        }
+    };
+    QCOMPARE(recorder.run(tmp.path(), QStringLiteral("*.txt"), QStringLiteral("kw")), 0);
+    QVERIFY(changed);
+    QCOMPARE(recorder.ends, 1);
+    const QList<SearchRecorder::Hit> big = recorder.hitsIn(path);
+    QVERIFY(!big.isEmpty());
+    // What was read before the change, and no more than the file ever held.
+    QVERIFY(big.size() <= (grow ? 2 * lines : lines));
+    for (qsizetype k = 0; k < big.size(); ++k) {
+        if (big[k].selY != k || big[k].selX != 1 || big[k].position != k * line.size() + 1)
+            QFAIL(qPrintable(QStringLiteral("occurrence %1 at line %2 column %3 position %4")
+                                 .arg(k).arg(big[k].selY).arg(big[k].selX).arg(big[k].position)));
+    }
+    QCOMPARE(recorder.hitsIn(tmp.filePath(QStringLiteral("z.txt"))).size(), 1);
+}
+
+QTEST_GUILESS_MAIN(tst_faults_big)
+#include "tst_faults_big.moc"

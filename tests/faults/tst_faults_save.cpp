@@ -1,0 +1,238 @@
+// Saving where it cannot succeed: a read-only or immutable file, a read-only, immutable or
+// read-only-mounted folder, a full file system, a folder that is gone. Each case runs
+// through CTextFile and through the viewer's Save: the write fails, the viewer says so, and
+// the original file is byte-identical with no stray temporary file beside it.
+//
+// The tests run as root, and root ignores permission bits in the kernel; the product counts
+// them for root too (a file without write bits is read-only to everybody). The immutable
+// attribute and the read-only mount hold for root in the kernel itself, and saveAsNobody
+// runs the permission cases as the user nobody, where the kernel enforces the bits.
+
+#include "FaultFiles.h"
+#include "ImmutableFlag.h"
+#include "NobodyRunner.h"
+#include "ReadOnlyMount.h"
+#include "TmpfsMount.h"
+
+#include <CTextFile.h>
+#include <FormFileView.h>
+#include <Messages.h>
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <memory>
+#include <sys/stat.h>
+
+using FaultFiles::contentOf;
+using FaultFiles::entryNames;
+using FaultFiles::putFile;
+
+namespace {
+
+enum class Fault { None, ReadOnlyFile, ImmutableFile, ReadOnlyFolder, ImmutableFolder, ReadOnlyMountedFolder,
+                   FullFileSystem, FolderRemoved };
+
+// Holds whatever a fault needs for as long as the test runs, and undoes it at the end.
+struct FaultState
+{
+    std::unique_ptr<TmpfsMount> tmpfs;
+    std::unique_ptr<ImmutableFlag> immutable;
+    std::unique_ptr<ReadOnlyMount> readOnly;
+    QString skip;
+};
+
+// Fills the file system holding folder until a write fails.
+void fill(const QString &folder)
+{
+    QFile filler(folder + QStringLiteral("/filler"));
+    if (!filler.open(QIODevice::WriteOnly))
+        return;
+    const QByteArray block(4096, 'f');
+    while (filler.write(block) == block.size() && filler.flush()) {
+    }
+    // Byte by byte into the last partial block.
+    while (filler.write("f", 1) == 1 && filler.flush()) {
+    }
+}
+
+// Records every message box and answers Yes to questions.
+class YesToAll
+{
+public:
+    YesToAll()
+    {
+        Messages::setAnswerer([this](Messages::Kind kind, const QString &text, const QString &) {
+            texts << text;
+            return kind == Messages::Kind::Question ? Messages::Answer::Yes : Messages::Answer::Ok;
+        });
+    }
+    ~YesToAll() { Messages::setAnswerer({}); }
+    YesToAll(const YesToAll &) = delete;
+    YesToAll &operator=(const YesToAll &) = delete;
+
+    QStringList texts;
+};
+
+} // namespace
+
+Q_DECLARE_METATYPE(Fault)
+
+class tst_faults_save : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void saveFails_data();
+    void saveFails();
+    void saveAsNobody_data();
+    void saveAsNobody();
+};
+
+void tst_faults_save::saveFails_data()
+{
+    QTest::addColumn<Fault>("fault");
+    QTest::addColumn<QByteArray>("original");
+    const QByteArray crlf = "first line\r\nzweite Zeile \xc3\xbc\r\n";
+    const QByteArray sjis = "\x8c\x9f\x8d\xf5\x82\xb7\x82\xe9\r\n"; // Shift_JIS
+    QTest::newRow("no fault (the save succeeds)") << Fault::None << crlf;
+    QTest::newRow("read-only file (mode 0444)") << Fault::ReadOnlyFile << crlf;
+    QTest::newRow("immutable file (chattr +i)") << Fault::ImmutableFile << sjis;
+    QTest::newRow("read-only folder (mode 0555)") << Fault::ReadOnlyFolder << crlf;
+    QTest::newRow("immutable folder (chattr +i)") << Fault::ImmutableFolder << crlf;
+    QTest::newRow("read-only mount") << Fault::ReadOnlyMountedFolder << sjis;
+    QTest::newRow("full file system (64 KiB tmpfs)") << Fault::FullFileSystem << crlf.repeated(500);
+    QTest::newRow("folder removed") << Fault::FolderRemoved << crlf;
+}
+
+void tst_faults_save::saveFails()
+{
+    QFETCH(Fault, fault);
+    QFETCH(QByteArray, original);
+    QTemporaryDir tmp;
+    const QString folder = tmp.filePath(QStringLiteral("folder"));
+    const QString path = folder + QStringLiteral("/file.txt");
+    QVERIFY(QDir().mkpath(folder));
+    FaultState state;
+    if (fault == Fault::FullFileSystem) {
+        state.tmpfs = std::make_unique<TmpfsMount>(folder, 64 * 1024);
+        if (!state.tmpfs->ok())
+            QSKIP(qPrintable(state.tmpfs->why()));
+    }
+    QVERIFY(putFile(path, original));
+
+    CTextFile textFile;
+    textFile.setPath(path);
+    QString text;
+    QVERIFY(textFile.ReadText(text));
+    YesToAll messages;
+    FormFileView view;
+    view.setPath(path);
+    QVERIFY(!view.Error());
+    view.selectFileRange(0, 0);
+    view.ReplaceSelText(QStringLiteral("edited "));
+
+    switch (fault) {
+    case Fault::None:
+        break;
+    case Fault::ReadOnlyFile:
+        QVERIFY(::chmod(QFile::encodeName(path).constData(), 0444) == 0);
+        break;
+    case Fault::ImmutableFile:
+        state.immutable = std::make_unique<ImmutableFlag>(path);
+        break;
+    case Fault::ReadOnlyFolder:
+        QVERIFY(::chmod(QFile::encodeName(folder).constData(), 0555) == 0);
+        break;
+    case Fault::ImmutableFolder:
+        state.immutable = std::make_unique<ImmutableFlag>(folder);
+        break;
+    case Fault::ReadOnlyMountedFolder:
+        state.readOnly = std::make_unique<ReadOnlyMount>(folder);
+        if (!state.readOnly->ok())
+            QSKIP(qPrintable(state.readOnly->why()));
+        break;
+    case Fault::FullFileSystem:
+        fill(folder);
+        qInfo("filler %lld bytes, file %lld", QFileInfo(folder + "/filler").size(), QFileInfo(path).size());
+        break;
+    case Fault::FolderRemoved:
+        QVERIFY(QDir(folder).removeRecursively());
+        break;
+    }
+    if (state.immutable && !state.immutable->ok())
+        QSKIP(qPrintable(state.immutable->why()));
+    const QList<QByteArray> entriesBefore = entryNames(folder);
+
+    // The component: the write reports failure.
+    const CTextFile::WriteStatus status = textFile.write(QStringLiteral("component ") + text, textFile.format());
+    // The viewer: Save asks, fails and says so.
+    view.mnuSave_Click();
+
+    const QString asked = QStringLiteral("May I save this Text?");
+    if (fault == Fault::None) {
+        QCOMPARE(status, CTextFile::WriteStatus::Written);
+        QCOMPARE(messages.texts, QStringList{asked});
+        QCOMPARE(contentOf(path), QByteArray("edited ") + original); // the viewer saved last
+        return;
+    }
+    QCOMPARE(status, CTextFile::WriteStatus::Failed);
+    QCOMPARE(messages.texts, QStringList({asked, QStringLiteral("A file cannot be saved.")}));
+    QCOMPARE(entryNames(folder), entriesBefore); // no temporary file left behind
+    if (fault == Fault::FolderRemoved) {
+        QVERIFY(!QFile::exists(path));
+        return;
+    }
+    QCOMPARE(contentOf(path), original);
+    state = FaultState(); // lift the fault: the file is still the original
+    ::chmod(QFile::encodeName(folder).constData(), 0755);
+    QCOMPARE(contentOf(path), original);
+}
+
+void tst_faults_save::saveAsNobody_data()
+{
+    QTest::addColumn<int>("fileMode");
+    QTest::addColumn<int>("folderMode");
+    QTest::addColumn<bool>("saves");
+    QTest::newRow("writable (the save succeeds)") << 0644 << 0755 << true;
+    QTest::newRow("read-only file in a writable folder") << 0444 << 0755 << false;
+    QTest::newRow("writable file in a read-only folder") << 0644 << 0555 << false;
+    QTest::newRow("unreadable, unwritable file") << 0000 << 0755 << false;
+}
+
+// The same as the user nobody, who owns the file and its folder: here the kernel itself
+// refuses, and a read-only file must not be replaced by renaming a new file over it.
+void tst_faults_save::saveAsNobody()
+{
+    QFETCH(int, fileMode);
+    QFETCH(int, folderMode);
+    QFETCH(bool, saves);
+    QString why;
+    if (!NobodyRunner::available(why))
+        QSKIP(qPrintable(why));
+    QTemporaryDir tmp;
+    const QString folder = tmp.filePath(QStringLiteral("folder"));
+    const QString path = folder + QStringLiteral("/file.txt");
+    QVERIFY(QDir().mkpath(folder));
+    const QByteArray original = "original text\n";
+    QVERIFY(putFile(path, original));
+    QVERIFY(NobodyRunner::handOver(folder));
+    QVERIFY(::chmod(QFile::encodeName(path).constData(), mode_t(fileMode)) == 0);
+    QVERIFY(::chmod(QFile::encodeName(folder).constData(), mode_t(folderMode)) == 0);
+
+    QByteArray out;
+    QCOMPARE(NobodyRunner::run(QStringLiteral(KTR_FAULT_PROBE), {QStringLiteral("save"), path, QStringLiteral("new text\n")}, out), 0);
+    ::chmod(QFile::encodeName(folder).constData(), 0755);
+    QVERIFY2(out.contains(saves ? "WRITE\tWritten" : "WRITE\tFailed"), out.constData());
+    QCOMPARE(contentOf(path), saves ? QByteArray("new text\n") : original);
+    QCOMPARE(entryNames(folder), QList<QByteArray>{"file.txt"});
+    struct stat st {};
+    QVERIFY(::stat(QFile::encodeName(path).constData(), &st) == 0);
+    QCOMPARE(int(st.st_mode & 07777), fileMode); // a save keeps the file's mode
+}
+
+QTEST_MAIN(tst_faults_save)
+#include "tst_faults_save.moc"

@@ -1,0 +1,440 @@
+// The search under a hostile file system: files and folders that change while it runs,
+// unreadable folders, link loops, FIFOs, sockets and devices, very deep and very wide trees,
+// empty and binary files, and names with every odd character. In every case the walk ends,
+// exactly once, and every occurrence it reports is really in the file it names.
+
+#include "FaultFiles.h"
+#include "FuzzChecks.h"
+#include "NobodyRunner.h"
+#include "SearchRecorder.h"
+
+#include <QDir>
+#include <QFile>
+#include <QRandomGenerator>
+#include <QSet>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <limits.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+using FaultFiles::contentOf;
+using FaultFiles::putFile;
+
+namespace {
+
+QByteArray linesWithKeyword(int count)
+{
+    QByteArray bytes;
+    for (int k = 0; k < count; ++k)
+        bytes += "line " + QByteArray::number(k) + " has kw in it\n";
+    return bytes;
+}
+
+// Every occurrence names a file that holds the keyword at the position it gives, in the
+// file's content now or in one it had before.
+bool hitsAreReal(const QList<SearchRecorder::Hit> &hits, const QByteArray &keyword,
+                 const QHash<QString, QList<QByteArray>> &versions, QString &why)
+{
+    for (const SearchRecorder::Hit &hit : hits) {
+        const QList<QByteArray> contents = versions.value(hit.path, {contentOf(hit.path)});
+        bool found = false;
+        for (const QByteArray &content : contents)
+            found = found || content.mid(hit.position - 1, keyword.size()) == keyword; // ASCII fixtures
+        if (!found) {
+            why = QStringLiteral("%1 reported at %2, but the keyword is not there").arg(hit.path).arg(hit.position);
+            return false;
+        }
+    }
+    return true;
+}
+
+} // namespace
+
+class tst_faults_walk : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void changedDuringSearch_data();
+    void changedDuringSearch();
+    void unreadableMidWalk_data();
+    void unreadableMidWalk();
+    void linkLoops();
+    void specialFiles();
+    void deepTree();
+    void manyFilesInOneFolder();
+    void emptyFile();
+    void binaryFiles_data();
+    void binaryFiles();
+    void oddNames();
+};
+
+void tst_faults_walk::changedDuringSearch_data()
+{
+    QTest::addColumn<bool>("lookAhead");
+    QTest::newRow("sequential") << false;
+    QTest::newRow("look-ahead") << true;
+}
+
+// From the first occurrence's handler, files and folders later in the walk are removed,
+// truncated, grown and swapped for a link. The sequential walk must see exactly the new
+// state; the look-ahead walk may have read a file before the change, so it may report
+// either state of each file, but never a mix and never an occurrence that is not there.
+void tst_faults_walk::changedDuringSearch()
+{
+    QFETCH(bool, lookAhead);
+    QTemporaryDir tmp;
+    QVERIFY(tmp.isValid());
+    const QString root = tmp.filePath(QStringLiteral("root"));
+    const QString outside = tmp.filePath(QStringLiteral("outside"));
+    QVERIFY(QDir().mkpath(root + QStringLiteral("/p")) && QDir().mkpath(root + QStringLiteral("/q")));
+    QVERIFY(QDir().mkpath(outside));
+    const auto in = [&](const char *name) { return root + u'/' + QString::fromLatin1(name); };
+
+    const QByteArray hundred = linesWithKeyword(100);
+    const QByteArray fifty = linesWithKeyword(50);
+    const QByteArray grown = linesWithKeyword(1) + linesWithKeyword(3);
+    QVERIFY(putFile(in("a.txt"), "kw\n"));
+    QVERIFY(putFile(in("m.txt"), "kw kw\n"));          // removed
+    QVERIFY(putFile(in("n.txt"), hundred));            // truncated to its first 50 lines
+    QVERIFY(putFile(in("o.txt"), linesWithKeyword(1))); // grown by 3 lines
+    QVERIFY(putFile(in("p/f.txt"), "kw\n"));           // its folder removed
+    QVERIFY(putFile(in("q/f.txt"), "kw\n"));           // its folder swapped for a link
+    QVERIFY(putFile(outside + QStringLiteral("/f.txt"), "kw kw kw\n"));
+    QVERIFY(putFile(in("z.txt"), "kw\n"));
+
+    SearchRecorder recorder;
+    recorder.setLookAhead(lookAhead);
+    bool changed = false;
+    recorder.onHit = [&](const SearchRecorder::Hit &) {
+        if (changed)
+            return;
+        changed = true;
+        QFile::remove(in("m.txt"));
+        QFile::resize(in("n.txt"), fifty.size());
+        QFile o(in("o.txt"));
+        if (o.open(QIODevice::Append))
+            o.write(linesWithKeyword(3));
+        QDir(in("p")).removeRecursively();
+        QDir(in("q")).removeRecursively();
+        QFile::link(outside, in("q"));
+    };
+    QCOMPARE(recorder.run(root, QStringLiteral("*.txt"), QStringLiteral("kw")), 0);
+    QVERIFY(changed);
+    QCOMPARE(recorder.ends, 1);
+    QVERIFY(!recorder.eventAfterEnd);
+
+    const auto count = [&](const char *name) { return recorder.hitsIn(in(name)).size(); };
+    QCOMPARE(count("a.txt"), 1);
+    QCOMPARE(count("z.txt"), 1);
+    QVERIFY(recorder.hitsIn(outside + QStringLiteral("/f.txt")).isEmpty());
+    QVERIFY(count("q/f.txt") == 0 || lookAhead);
+    if (!lookAhead) {
+        QCOMPARE(count("m.txt"), 0);
+        QCOMPARE(count("n.txt"), 50);
+        QCOMPARE(count("o.txt"), 4);
+        QCOMPARE(count("p/f.txt"), 0);
+    } else {
+        QVERIFY2(count("m.txt") == 0 || count("m.txt") == 2, qPrintable(QString::number(count("m.txt"))));
+        QVERIFY2(count("n.txt") == 50 || count("n.txt") == 100, qPrintable(QString::number(count("n.txt"))));
+        QVERIFY2(count("o.txt") == 1 || count("o.txt") == 4, qPrintable(QString::number(count("o.txt"))));
+        QVERIFY(count("p/f.txt") <= 1 && count("q/f.txt") <= 1);
+    }
+    QHash<QString, QList<QByteArray>> versions;
+    versions.insert(in("m.txt"), {"kw kw\n"});
+    versions.insert(in("n.txt"), {hundred, fifty});
+    versions.insert(in("o.txt"), {linesWithKeyword(1), grown});
+    versions.insert(in("p/f.txt"), {"kw\n"});
+    versions.insert(in("q/f.txt"), {"kw\n"});
+    QString why;
+    QVERIFY2(hitsAreReal(recorder.hits, "kw", versions, why), qPrintable(why));
+}
+
+void tst_faults_walk::unreadableMidWalk_data()
+{
+    QTest::addColumn<bool>("lookAhead");
+    QTest::newRow("sequential") << false;
+    QTest::newRow("look-ahead") << true;
+}
+
+// Root reads every folder whatever its mode, so the search runs in a child process as the
+// user nobody, who owns the fixture. The first occurrence's handler takes away every
+// permission of folder b, which the walk has not entered yet; d.txt is unreadable from the
+// start. The walk skips what it cannot read, goes on, and ends normally.
+void tst_faults_walk::unreadableMidWalk()
+{
+    QFETCH(bool, lookAhead);
+    QString why;
+    if (!NobodyRunner::available(why))
+        QSKIP(qPrintable(why));
+    QTemporaryDir tmp;
+    const QString root = tmp.filePath(QStringLiteral("root"));
+    for (const char *folder : {"a", "b/sub", "c"})
+        QVERIFY(QDir().mkpath(root + u'/' + QString::fromLatin1(folder)));
+    for (const char *file : {"a/f.txt", "b/f.txt", "b/sub/f.txt", "c/f.txt", "d.txt", "e.txt"})
+        QVERIFY(putFile(root + u'/' + QString::fromLatin1(file), "kw\n"));
+    QVERIFY(NobodyRunner::handOver(root));
+    QVERIFY(::chmod(QFile::encodeName(root + QStringLiteral("/d.txt")).constData(), 0) == 0);
+
+    QByteArray out;
+    const int code = NobodyRunner::run(QStringLiteral(KTR_FAULT_PROBE),
+                                       {QStringLiteral("walk"), root, QStringLiteral("*.txt"), QStringLiteral("kw"),
+                                        lookAhead ? QStringLiteral("1") : QStringLiteral("0"),
+                                        root + QStringLiteral("/b")},
+                                       out);
+    ::chmod(QFile::encodeName(root + QStringLiteral("/b")).constData(), 0755); // so it can be removed
+    QCOMPARE(code, 0);
+    QStringList hitPaths;
+    QString end;
+    for (const QByteArray &line : out.split('\n')) {
+        const QList<QByteArray> fields = line.split('\t');
+        if (fields.value(0) == "HIT")
+            hitPaths << QString::fromUtf8(fields.value(1)).mid(root.size() + 1);
+        else if (fields.value(0) == "END")
+            end = QString::fromUtf8(fields.value(1) + ' ' + fields.value(2));
+    }
+    QCOMPARE(end, QStringLiteral("0 1")); // ran to its end, one end event
+    QVERIFY(hitPaths.contains(QStringLiteral("a/f.txt")));
+    QVERIFY(hitPaths.contains(QStringLiteral("c/f.txt")));
+    QVERIFY(hitPaths.contains(QStringLiteral("e.txt")));
+    QVERIFY(!hitPaths.contains(QStringLiteral("d.txt")));
+    if (!lookAhead) {
+        QVERIFY2(!hitPaths.contains(QStringLiteral("b/f.txt")), qPrintable(hitPaths.join(u' ')));
+        QVERIFY(!hitPaths.contains(QStringLiteral("b/sub/f.txt")));
+    }
+    QCOMPARE(QSet<QString>(hitPaths.begin(), hitPaths.end()).size(), hitPaths.size()); // each at most once
+}
+
+// Links to folders are not followed, so no loop runs: a link to an ancestor, a link to
+// itself, two links to each other, a dangling link. A link to a file is searched as a file.
+void tst_faults_walk::linkLoops()
+{
+    QTemporaryDir tmp;
+    const QString root = tmp.path();
+    QVERIFY(QDir().mkpath(root + QStringLiteral("/sub/deeper")));
+    QVERIFY(putFile(root + QStringLiteral("/sub/deeper/file.txt"), "kw\n"));
+    QVERIFY(QFile::link(QStringLiteral("../.."), root + QStringLiteral("/sub/deeper/up")));
+    QVERIFY(QFile::link(root, root + QStringLiteral("/sub/root")));
+    QVERIFY(QFile::link(QStringLiteral("self"), root + QStringLiteral("/self")));
+    QVERIFY(QFile::link(QStringLiteral("b"), root + QStringLiteral("/a")));
+    QVERIFY(QFile::link(QStringLiteral("a"), root + QStringLiteral("/b")));
+    QVERIFY(QFile::link(QStringLiteral("missing"), root + QStringLiteral("/dangling.txt")));
+    QVERIFY(QFile::link(QStringLiteral("sub/deeper/file.txt"), root + QStringLiteral("/filelink.txt")));
+
+    SearchRecorder recorder;
+    QCOMPARE(recorder.run(root, QStringLiteral("*"), QStringLiteral("kw")), 0);
+    QCOMPARE(recorder.ends, 1);
+    QCOMPARE(recorder.paths(), QStringList({root + QStringLiteral("/filelink.txt"),
+                                            root + QStringLiteral("/sub/deeper/file.txt")}));
+    QCOMPARE(recorder.hits.size(), 2);
+}
+
+// A FIFO without a writer blocks whoever opens it for reading, a device can be endless
+// (/dev/zero) or have effects: none of them is opened. A socket cannot be read at all.
+void tst_faults_walk::specialFiles()
+{
+    QTemporaryDir tmp;
+    const QString root = tmp.path();
+    const auto native = [&](const char *name) { return QFile::encodeName(root + u'/' + QString::fromLatin1(name)); };
+    QVERIFY(::mkfifo(native("fifo.txt").constData(), 0644) == 0);
+    QVERIFY(QFile::link(QStringLiteral("fifo.txt"), root + QStringLiteral("/fifolink.txt")));
+
+    const int sock = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    QVERIFY(sock >= 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    const QByteArray socketPath = native("socket.txt");
+    QVERIFY(size_t(socketPath.size()) < sizeof(address.sun_path));
+    std::memcpy(address.sun_path, socketPath.constData(), size_t(socketPath.size()));
+    QVERIFY(::bind(sock, reinterpret_cast<sockaddr *>(&address), sizeof(address)) == 0);
+    QVERIFY(::listen(sock, 1) == 0);
+
+    // An endless device, made where root may make one (not inside every container).
+    const bool devices = ::mknod(native("zero.txt").constData(), S_IFCHR | 0644, makedev(1, 5)) == 0;
+    QVERIFY(putFile(root + QStringLiteral("/plain.txt"), "kw\n"));
+
+    SearchRecorder recorder;
+    QCOMPARE(recorder.run(root, QStringLiteral("*"), QStringLiteral("kw")), 0);
+    ::close(sock);
+    QCOMPARE(recorder.ends, 1);
+    QCOMPARE(recorder.paths(), QStringList{root + QStringLiteral("/plain.txt")});
+    if (!devices)
+        qInfo("no character device made (%s): FIFO and socket only", std::strerror(errno));
+}
+
+// 10,000 nested folders. The walk holds no recursion, so the depth costs no stack; folders
+// whose path exceeds PATH_MAX cannot be opened by path and are skipped like unreadable ones.
+void tst_faults_walk::deepTree()
+{
+    QTemporaryDir tmp;
+    const QString root = tmp.filePath(QStringLiteral("deep"));
+    QVERIFY(QDir().mkpath(root));
+    const int depth = 10000;
+    const int reachable = FaultFiles::makeDeepTree(root, depth, "d", "kw\n");
+    QVERIFY(reachable > 1000);
+
+    SearchRecorder recorder;
+    QCOMPARE(recorder.run(root, QStringLiteral("leaf"), QStringLiteral("kw")), 0);
+    QCOMPARE(recorder.ends, 1);
+    QCOMPARE(recorder.hits.size(), reachable); // every leaf that has a path, once
+    qsizetype longest = 0;
+    for (const SearchRecorder::Hit &hit : recorder.hits)
+        longest = std::max(longest, hit.path.size());
+    QVERIFY(longest < PATH_MAX);
+    qInfo("depth %d: %d levels reachable by path, deepest hit path %lld characters", depth, reachable,
+          qlonglong(longest));
+    QVERIFY(FaultFiles::removeTree(root));
+}
+
+// 100,000 files in one folder: every one is an entry, in name order, none lost.
+void tst_faults_walk::manyFilesInOneFolder()
+{
+    QTemporaryDir tmp;
+    const QString root = tmp.path();
+    const QByteArray folder = QFile::encodeName(root);
+    const int files = 100000;
+    const int fd = ::open(folder.constData(), O_RDONLY | O_DIRECTORY);
+    QVERIFY(fd >= 0);
+    QStringList withHits;
+    for (int k = 0; k < files; ++k) {
+        const QByteArray name = "f" + QByteArray::number(k).rightJustified(6, '0') + ".txt";
+        const int file = ::openat(fd, name.constData(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        QVERIFY(file >= 0);
+        if (k % 10007 == 0) {
+            QVERIFY(::write(file, "kw", 2) == 2);
+            withHits << root + u'/' + QString::fromLatin1(name);
+        }
+        ::close(file);
+    }
+    ::close(fd);
+
+    SearchRecorder recorder;
+    QCOMPARE(recorder.run(root, QStringLiteral("*.txt"), QStringLiteral("kw")), 0);
+    QCOMPARE(recorder.ends, 1);
+    QCOMPARE(recorder.paths(), withHits);
+    // A tick per entry, one per occurrence, one for the end of the walk.
+    QCOMPARE(recorder.processing, files + int(withHits.size()) + 1);
+}
+
+void tst_faults_walk::emptyFile()
+{
+    QTemporaryDir tmp;
+    QVERIFY(putFile(tmp.filePath(QStringLiteral("empty.txt")), QByteArray()));
+    SearchRecorder recorder;
+    QCOMPARE(recorder.run(tmp.path(), QStringLiteral("*.*"), QStringLiteral("kw")), 0);
+    QCOMPARE(recorder.hits.size(), 0);
+    QCOMPARE(recorder.ends, 1);
+    QCOMPARE(recorder.processing, 2);
+}
+
+void tst_faults_walk::binaryFiles_data()
+{
+    QTest::addColumn<QByteArray>("content");
+    QTest::addColumn<QString>("keyword");
+    QTest::addColumn<bool>("ignoreCase");
+
+    QByteArray random(1 << 20, Qt::Uninitialized);
+    QRandomGenerator generator(20240601);
+    for (char &c : random)
+        c = char(generator.bounded(256));
+    for (int at = 1000; at < random.size() - 10; at += 77777)
+        random.replace(at, 2, "kw");
+    QByteArray all;
+    for (int round = 0; round < 4; ++round)
+        for (int b = 0; b < 256; ++b)
+            all.append(char(b));
+    QByteArray elf("\x7f" "ELF\x02\x01\x01\x00\x00\x00\x00\x00\x00\x00\x00\x00", 16);
+    elf += QByteArray(4000, '\0') + "kw symbol\0kw\0" + QByteArray(100, '\xff');
+    QByteArray png("\x89PNG\r\n\x1a\n\x00\x00\x00\rIHDR", 16);
+    png += QByteArray(2000, '\x80') + "\rkw\r\n\nKW";
+    const QByteArray utf16NoBom = QByteArray("k\0w\0 \0k\0w\0\r\0\n\0", 14);
+    QByteArray brokenUtf8 = "kw \xc3\x28 kw \xe2\x82 kw \xf0\x9f\x98 kw \xed\xa0\x80 kw \xc0\xaf kw";
+
+    QTest::newRow("1 MiB random bytes") << random << QStringLiteral("kw") << false;
+    QTest::newRow("1 MiB random bytes, case ignored") << random << QStringLiteral("KW") << true;
+    QTest::newRow("every byte value") << all << QStringLiteral("\x7f") << false;
+    QTest::newRow("ELF with NUL bytes") << elf << QStringLiteral("kw") << false;
+    QTest::newRow("PNG header, lone CRs") << png << QStringLiteral("kw") << true;
+    QTest::newRow("UTF-16 without BOM") << utf16NoBom << QStringLiteral("kw") << false;
+    QTest::newRow("broken UTF-8") << brokenUtf8 << QStringLiteral("kw") << false;
+}
+
+// A binary file is searched as the text it decodes to (losslessly, one byte a character
+// when nothing else fits): every occurrence found, each with a consistent line and column.
+void tst_faults_walk::binaryFiles()
+{
+    QFETCH(QByteArray, content);
+    QFETCH(QString, keyword);
+    QFETCH(bool, ignoreCase);
+    // The scan property of the fuzz target, on these inputs: flags, keyword, NUL, bytes.
+    QByteArray input(1, ignoreCase ? '\x01' : '\x00');
+    input += keyword.toUtf8() + '\0' + content;
+    QString why;
+    QVERIFY2(FuzzChecks::scan(reinterpret_cast<const std::uint8_t *>(input.constData()), size_t(input.size()), why),
+             qPrintable(why));
+}
+
+// Every byte but NUL and '/' may stand in a name. Names that are valid UTF-8 are found
+// and read under the path reported; names that are not (QString cannot hold them) must
+// not crash the walk, and no occurrence is reported under a path that does not open.
+void tst_faults_walk::oddNames()
+{
+    QTemporaryDir tmp;
+    const QString root = tmp.path();
+    QList<QByteArray> names = {
+        "with space", " leading space", "trailing space ", "tab\there", "new\nline", "cr\rname",
+        "back\\slash", "double\"quote", "single'quote", "star*", "question?", "[set]", "{brace}",
+        "-dash", "--", "..dots", ".hidden", "semi;colon", "pipe|amp&", "$HOME", "%s%n", "a:b",
+        "\\\\server\\share", "del\x7f", "ctl\x01\x02\x1b\x1f",
+        "\xe6\x97\xa5\xe6\x9c\xac\xe8\xaa\x9e.txt",         // Japanese
+        "emoji\xf0\x9f\x98\x80",                            // outside the BMP
+        "e\xcc\x81 combining",                              // e + COMBINING ACUTE
+        "rtl\xe2\x80\xae" "evil",                              // RIGHT-TO-LEFT OVERRIDE
+        "nbsp\xc2\xa0zwsp\xe2\x80\x8b",
+        QByteArray(255, 'n'),                               // the longest name ext4 allows
+    };
+    const QList<QByteArray> invalidUtf8 = {"latin1 caf\xe9", "\xff\xfe", "lone \xc3", "surrogate \xed\xa0\x80"};
+    QByteArray folder = QFile::encodeName(root);
+    for (const QByteArray &name : names + invalidUtf8) {
+        const QByteArray path = folder + '/' + name;
+        const int fd = ::open(path.constData(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        QVERIFY2(fd >= 0, name.constData());
+        QVERIFY(::write(fd, "kw\n", 3) == 3);
+        ::close(fd);
+    }
+    // The same names as folders, each with a file inside.
+    QVERIFY(QDir().mkpath(root + QStringLiteral("/sub")));
+    for (const QByteArray &name : names) {
+        const QByteArray path = folder + "/sub/" + name;
+        QVERIFY(::mkdir(path.constData(), 0755) == 0);
+        QVERIFY(putFile(QFile::decodeName(path + "/inner"), "kw\n"));
+    }
+
+    SearchRecorder recorder;
+    QCOMPARE(recorder.run(root, QStringLiteral("*"), QStringLiteral("kw")), 0);
+    QCOMPARE(recorder.ends, 1);
+    const QStringList found = recorder.paths();
+    for (const QByteArray &name : names) {
+        const QString file = QFile::decodeName(folder + '/' + name);
+        const QString inner = QFile::decodeName(folder + "/sub/" + name + "/inner");
+        QVERIFY2(found.count(file) == 1, qPrintable(QStringLiteral("not found once: %1").arg(file)));
+        QVERIFY2(found.count(inner) == 1, qPrintable(QStringLiteral("not found once: %1").arg(inner)));
+    }
+    for (const SearchRecorder::Hit &hit : recorder.hits)
+        QVERIFY2(contentOf(hit.path) == "kw\n", qPrintable(hit.path));
+    int invalidFound = 0;
+    for (const QString &path : found)
+        invalidFound += path.contains(QChar::ReplacementCharacter);
+    qInfo("%d of %d names that are not UTF-8 were searched", invalidFound, int(invalidUtf8.size()));
+}
+
+QTEST_GUILESS_MAIN(tst_faults_walk)
+#include "tst_faults_walk.moc"
