@@ -21,11 +21,11 @@ FormParent::FormParent(QWidget *parent)
 {
     // Top-level entries without sub-items: a click runs the command at once.
     QMenuBar *bar = menuBar();
-    mnuNewSearch = bar->addAction(tr("&New Search"));
+    mnuNewSearch = bar->addAction(QStringLiteral("&New Search"));
     mnuNewSearch->setObjectName(QStringLiteral("mnuNewSearch"));
-    mnuQuit = bar->addAction(tr("&Quit"));
+    mnuQuit = bar->addAction(QStringLiteral("&Quit"));
     mnuQuit->setObjectName(QStringLiteral("mnuQuit"));
-    mnuAbout = bar->addAction(tr("&About"));
+    mnuAbout = bar->addAction(QStringLiteral("&About"));
     mnuAbout->setObjectName(QStringLiteral("mnuAbout"));
     connect(mnuNewSearch, &QAction::triggered, this, &FormParent::mnuNewSearch_Click);
     connect(mnuQuit, &QAction::triggered, this, &ModuleMain::QuitApp);

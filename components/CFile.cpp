@@ -4,11 +4,14 @@
 #include <QPointer>
 
 #include <algorithm>
+#include <cstring>
+#include <string>
 #include <vector>
 
 #ifdef Q_OS_UNIX
 #include <dirent.h>
 #include <fcntl.h>
+#include <sys/syscall.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #else
@@ -21,17 +24,7 @@ namespace {
 struct Child
 {
     QString name;
-    QByteArray sortKey; // names sort by their bytes (POSIX) or code units
     int kind = CFile::Other;
-};
-
-
-// The entries of one folder, read at once and sorted, and how far the walk has got in them.
-struct Frame
-{
-    QString folder; // ends with the separator
-    std::vector<Child> children;
-    size_t next = 0;
 };
 
 #ifdef Q_OS_UNIX
@@ -55,21 +48,21 @@ int kindOfLink(int dirFd, const char *name)
     return S_ISREG(st.st_mode) ? CFile::File : CFile::Other;
 }
 
-int kindOf(int dirFd, const struct dirent *entry)
+int kindOf(int dirFd, unsigned char type, const char *name)
 {
-    switch (entry->d_type) {
+    switch (type) {
     case DT_REG:
         return CFile::File;
     case DT_DIR:
         return CFile::Folder;
     case DT_LNK:
-        return kindOfLink(dirFd, entry->d_name);
+        return kindOfLink(dirFd, name);
     case DT_UNKNOWN: {
         struct stat st;
-        if (fstatat(dirFd, entry->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0)
+        if (fstatat(dirFd, name, &st, AT_SYMLINK_NOFOLLOW) != 0)
             return CFile::Other;
         if (S_ISLNK(st.st_mode))
-            return kindOfLink(dirFd, entry->d_name);
+            return kindOfLink(dirFd, name);
         return kindOfStat(st);
     }
     default:
@@ -77,37 +70,104 @@ int kindOf(int dirFd, const struct dirent *entry)
     }
 }
 
-// Lists a folder; false when it cannot be opened. O_NOFOLLOW: a folder that was replaced
-// by a link since it was listed is not entered. A path longer than the system allows
-// cannot be opened either, so such deep folders are skipped like unreadable ones.
-bool listFolder(const QString &folder, std::vector<Child> &children)
+// The names of a folder, one after the other in one buffer, to sort them before any
+// string is made of them.
+struct RawNames
+{
+    std::string bytes; // each name followed by a NUL
+    struct Name
+    {
+        size_t offset;
+        size_t length;
+        int kind;
+    };
+    std::vector<Name> names;
+
+    void add(int dirFd, const char *name, unsigned char type)
+    {
+        if (name[0] == '.' && (name[1] == 0 || (name[1] == '.' && name[2] == 0)))
+            return;
+        const size_t length = std::strlen(name);
+        names.push_back({bytes.size(), length, kindOf(dirFd, type, name)});
+        bytes.append(name, length + 1);
+    }
+};
+
+#if defined(Q_OS_LINUX)
+// getdents64 straight into a buffer of this thread: no directory stream to allocate, and
+// none of the checks fdopendir makes on a descriptor already opened as a folder.
+struct LinuxDirent
+{
+    quint64 d_ino;
+    qint64 d_off;
+    unsigned short d_reclen;
+    unsigned char d_type;
+    char d_name[1];
+};
+
+bool readNames(int fd, RawNames &raw)
+{
+    thread_local std::vector<char> buffer(64 * 1024);
+    for (;;) {
+        const long n = ::syscall(SYS_getdents64, fd, buffer.data(), buffer.size());
+        if (n < 0)
+            return false;
+        if (n == 0)
+            return true;
+        for (long at = 0; at < n;) {
+            const auto *entry = reinterpret_cast<const LinuxDirent *>(buffer.data() + at);
+            raw.add(fd, entry->d_name, entry->d_type);
+            at += entry->d_reclen;
+        }
+    }
+}
+#else
+bool readNames(int fd, RawNames &raw)
+{
+    const int own = ::dup(fd);
+    DIR *dir = own >= 0 ? ::fdopendir(own) : nullptr;
+    if (!dir) {
+        if (own >= 0)
+            ::close(own);
+        return false;
+    }
+    while (const struct dirent *entry = ::readdir(dir))
+        raw.add(fd, entry->d_name, entry->d_type);
+    ::closedir(dir);
+    return true;
+}
+#endif
+
+// Lists a folder in name order (the names' bytes); false when it cannot be opened.
+// O_NOFOLLOW: a folder that was replaced by a link since it was listed is not entered.
+// A path longer than the system allows cannot be opened either, so such deep folders are
+// skipped like unreadable ones.
+bool listSorted(const QString &folder, std::vector<Child> &children)
 {
     const QByteArray encoded = QFile::encodeName(folder);
     const int fd = ::open(encoded.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
     if (fd < 0)
         return false;
-    DIR *dir = ::fdopendir(fd);
-    if (!dir) {
-        ::close(fd);
+    RawNames raw;
+    const bool ok = readNames(fd, raw);
+    ::close(fd);
+    if (!ok)
         return false;
-    }
-    while (const struct dirent *entry = ::readdir(dir)) {
-        const char *name = entry->d_name;
-        if (name[0] == '.' && (name[1] == 0 || (name[1] == '.' && name[2] == 0)))
-            continue;
-        Child child;
-        child.sortKey = QByteArray(name);
-        child.name = QFile::decodeName(child.sortKey);
-        child.kind = kindOf(fd, entry);
-        children.push_back(std::move(child));
-    }
-    ::closedir(dir);
+    const char *base = raw.bytes.data();
+    std::sort(raw.names.begin(), raw.names.end(), [base](const RawNames::Name &a, const RawNames::Name &b) {
+        return std::strcmp(base + a.offset, base + b.offset) < 0;
+    });
+    children.reserve(raw.names.size());
+    for (const RawNames::Name &name : raw.names)
+        children.push_back({QFile::decodeName(QByteArray::fromRawData(base + name.offset, qsizetype(name.length))),
+                            name.kind});
     return true;
 }
 
 #else
 
-bool listFolder(const QString &folder, std::vector<Child> &children)
+// Lists a folder in name order (code units); false when it cannot be opened.
+bool listSorted(const QString &folder, std::vector<Child> &children)
 {
     QDir dir(folder);
     if (!dir.exists() || !dir.isReadable())
@@ -116,7 +176,6 @@ bool listFolder(const QString &folder, std::vector<Child> &children)
     for (const QFileInfo &info : infos) {
         Child child;
         child.name = info.fileName();
-        child.sortKey = QByteArray(reinterpret_cast<const char *>(child.name.utf16()), child.name.size() * 2);
         if (info.isSymLink() || info.isJunction())
             child.kind = info.isFile() ? CFile::File : CFile::Other;
         else if (info.isDir())
@@ -125,6 +184,9 @@ bool listFolder(const QString &folder, std::vector<Child> &children)
             child.kind = info.isFile() ? CFile::File : CFile::Other;
         children.push_back(std::move(child));
     }
+    std::sort(children.begin(), children.end(), [](const Child &a, const Child &b) {
+        return QStringView(a.name).compare(QStringView(b.name), Qt::CaseSensitive) < 0;
+    });
     return true;
 }
 
@@ -139,15 +201,6 @@ QString withSeparator(const QString &folder)
 #else
     return folder.endsWith(QLatin1Char('/')) ? folder : folder + QLatin1Char('/');
 #endif
-}
-
-bool listSorted(const QString &folder, std::vector<Child> &children)
-{
-    if (!listFolder(folder, children))
-        return false;
-    std::sort(children.begin(), children.end(),
-              [](const Child &a, const Child &b) { return a.sortKey < b.sortKey; });
-    return true;
 }
 
 bool openFrame(const QString &folder, Frame &frame)

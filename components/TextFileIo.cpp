@@ -121,7 +121,10 @@ bool replaceFile(const QString &path, const QByteArray &bytes)
         }
         ::fchmod(file.handle(), st.st_mode & 07777);
     }
-    if (file.write(bytes) != bytes.size()) {
+    // QSaveFile buffers, and commit() neither sees a failed flush (disk full) nor checks the
+    // fsync: it would rename a short or empty temporary file over the original. So flush and
+    // sync here, and give up while the original is still untouched.
+    if (file.write(bytes) != bytes.size() || !file.flush() || ::fsync(file.handle()) != 0) {
         file.cancelWriting();
         return false;
     }
@@ -162,7 +165,8 @@ bool replaceFile(const QString &path, const QByteArray &bytes)
     file.setDirectWriteFallback(false);
     if (!file.open(QIODevice::WriteOnly))
         return false;
-    if (file.write(bytes) != bytes.size()) {
+    // commit() does not see a failed flush: check it before the rename (see above).
+    if (file.write(bytes) != bytes.size() || !file.flush()) {
         file.cancelWriting();
         return false;
     }

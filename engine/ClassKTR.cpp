@@ -56,6 +56,7 @@ QString ClassKTR::Path() const
 void ClassKTR::setWildCard(const QString &pattern)
 {
     Matcher->setWildCard(pattern);
+    ++m_settingsChanges;
 }
 
 QString ClassKTR::WildCard() const
@@ -66,6 +67,7 @@ QString ClassKTR::WildCard() const
 void ClassKTR::setKeyWord(const QString &keyWord)
 {
     m_KeyWord = keyWord;
+    ++m_settingsChanges;
 }
 
 QString ClassKTR::KeyWord() const
@@ -86,6 +88,7 @@ bool ClassKTR::Cancel() const
 void ClassKTR::setCompare(int compare)
 {
     m_Compare = compare;
+    ++m_settingsChanges;
 }
 
 int ClassKTR::Compare() const
@@ -167,7 +170,12 @@ bool ClassKTR::reportHits(HitSource &hits, const QString &vstrPath)
 {
     QPointer<ClassKTR> self(this);
     Hit hit;
-    while (hits.next(currentKey(), hit)) {
+    for (;;) {
+        const bool found = hits.next(currentKey(), hit);
+        if (!self)
+            return false; // a handler run while waiting for the occurrence destroyed the engine
+        if (!found)
+            break;
         bool cancel = CF_D->Cancel();
         emit ListProcess(saturated(hit.line), saturated(hit.column), saturated(hit.position),
                          hit.lineText, vstrPath, cancel);

@@ -73,4 +73,6 @@ private:
     CFile *CF_D = nullptr;
     bool m_LookAhead = true;
     SearchKey m_key;
+    // Counts the settings' changes, so a replay sees cheaply whether they still hold.
+    quint64 m_settingsChanges = 0;
 };

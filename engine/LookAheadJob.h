@@ -5,12 +5,15 @@
 
 #include <QString>
 
+#include <atomic>
 #include <memory>
 #include <vector>
 
 // One piece of look-ahead work: listing a folder, or scanning a file whose name matched.
 // Jobs are ordered by their place in the walk (key), which is how the workers pick them.
-// Every field but the constant ones is guarded by the pipeline's mutex.
+// The results are written by whoever works on the job and read by the replay once state is
+// Done (the store of Done publishes them); partial occurrences of a scan still running are
+// handed over under the pipeline's mutex (deposited).
 struct LookAheadJob
 {
     enum class Kind { List, Scan };
@@ -36,11 +39,12 @@ struct LookAheadJob
     const QString path;
     const std::vector<quint32> key; // the indices of the walk down to this entry
 
-    State state = State::Pending;
-    bool ownedByReplay = false; // the replay took it over; no worker touches it again
-    bool released = false;      // the replay is done with it; further results are dropped
-    qint64 charge = 0;          // bytes of results that count against the look-ahead budget
-    bool countedAhead = false;  // counts as a job held ahead of the replay
+    std::atomic<State> state = State::Pending;
+    bool ownedByReplay = false;          // the replay took it over; no worker touches it again
+    std::atomic<bool> released = false; // the replay is done with it; further results are dropped
+    std::atomic<qint64> charge = 0;      // bytes of results counted against the look-ahead budget
+    std::atomic<bool> countedAhead = false; // counts as a job held ahead of the replay
+    bool deposited = false;              // occurrences were handed over before the scan ended
 
     // List
     bool listOk = false;
@@ -48,6 +52,6 @@ struct LookAheadJob
 
     // Scan
     std::unique_ptr<FileScanner> scanner;
-    std::vector<Hit> hits; // found, not yet taken by the replay
+    std::vector<Hit> hits; // found, not yet taken by the replay (under the mutex once deposited)
     bool readOk = true;
 };

@@ -9,6 +9,8 @@ namespace {
 // How long the replay waits for a worker before it lets the idle work run.
 constexpr auto idleSlice = std::chrono::milliseconds(5);
 
+using State = LookAheadJob::State;
+
 } // namespace
 
 LookAheadPipeline::LookAheadPipeline(const QString &root, const QString &wildCard, const SearchKey &key,
@@ -28,7 +30,11 @@ LookAheadPipeline::~LookAheadPipeline()
 {
     {
         std::lock_guard lock(m_mutex);
+        m_garbage.insert(m_garbage.end(), std::make_move_iterator(m_discarded.begin()),
+                         std::make_move_iterator(m_discarded.end()));
+        m_discarded.clear();
         m_stopping = true;
+        m_stopFlag = true;
     }
     m_workAvailable.notify_all();
     for (std::thread &worker : m_workers)
@@ -37,7 +43,8 @@ LookAheadPipeline::~LookAheadPipeline()
 
 bool LookAheadPipeline::overBudget() const
 {
-    return m_jobsAhead >= MaxJobsAhead || m_bytesAhead >= MaxBytesAhead;
+    return m_jobsAhead.load(std::memory_order_relaxed) >= MaxJobsAhead
+        || m_bytesAhead.load(std::memory_order_relaxed) >= MaxBytesAhead;
 }
 
 void LookAheadPipeline::work()
@@ -45,178 +52,235 @@ void LookAheadPipeline::work()
     CWildCard matcher;
     matcher.setOption(true);
     matcher.setWildCard(m_wildCard);
+    std::vector<std::shared_ptr<LookAheadJob>> taken;
+    std::vector<std::shared_ptr<LookAheadJob>> garbage;
     std::unique_lock lock(m_mutex);
     while (!m_stopping) {
+        if (!m_garbage.empty()) {
+            garbage.swap(m_garbage);
+            lock.unlock();
+            garbage.clear();
+            lock.lock();
+            continue;
+        }
         if (m_queue.empty() || overBudget()) {
             ++m_idleWorkers;
             m_workAvailable.wait(lock);
             --m_idleWorkers;
             continue;
         }
-        const std::shared_ptr<LookAheadJob> job = m_queue.top();
-        m_queue.pop();
-        if (job->state != LookAheadJob::State::Pending || job->ownedByReplay || job->released)
-            continue;
-        job->state = LookAheadJob::State::Running;
-        if (job->kind == LookAheadJob::Kind::List) {
-            list(*job, lock, matcher);
-            continue;
+        while (!m_queue.empty() && int(taken.size()) < JobsPerTake) {
+            std::shared_ptr<LookAheadJob> job = m_queue.top();
+            m_queue.pop();
+            if (job->state.load() != State::Pending || job->ownedByReplay || job->released)
+                continue;
+            job->state = State::Running;
+            const bool isList = job->kind == LookAheadJob::Kind::List;
+            taken.push_back(std::move(job));
+            if (isList)
+                break; // a listing brings new, earlier work: take it up first
         }
-        while (scanStep(*job, lock)) {
-            if (m_stopping || job->released)
+        lock.unlock();
+        for (const std::shared_ptr<LookAheadJob> &job : taken) {
+            if (m_stopFlag)
                 break;
-            if (job->hits.size() >= ParkHits) {
-                // Enough waits for the replay; it goes on with this file itself.
-                job->state = LookAheadJob::State::Parked;
-                countAhead(*job, true);
-                break;
-            }
+            if (job->kind == LookAheadJob::Kind::List)
+                list(*job, matcher);
+            else
+                scan(*job);
         }
+        taken.clear();
+        lock.lock();
     }
 }
 
-void LookAheadPipeline::list(LookAheadJob &job, std::unique_lock<std::mutex> &lock, CWildCard &matcher)
+void LookAheadPipeline::list(LookAheadJob &job, CWildCard &matcher)
 {
-    lock.unlock();
     std::vector<CFile::Entry> entries;
     const bool ok = CFile::ListFolder(job.path, entries);
     std::vector<LookAheadJob::Child> children;
     children.reserve(entries.size());
+    std::vector<std::shared_ptr<LookAheadJob>> jobs;
     for (size_t k = 0; k < entries.size(); ++k) {
         const CFile::Entry &entry = entries[k];
         LookAheadJob::Child child;
         child.path = CFile::EntryPath(job.path, entry.name);
         child.kind = entry.kind;
-        std::vector<quint32> key = job.key;
-        key.push_back(quint32(k));
-        if (entry.kind == CFile::Folder) {
-            child.job = std::make_shared<LookAheadJob>(LookAheadJob::Kind::List, child.path, std::move(key));
-        } else if (entry.kind == CFile::File) {
-            // An entry's name is the part of its path after the last separator.
-            matcher.setTarget(entry.name);
-            if (matcher.IsMatch())
-                child.job = std::make_shared<LookAheadJob>(LookAheadJob::Kind::Scan, child.path, std::move(key));
+        if (entry.kind == CFile::Folder || entry.kind == CFile::File) {
+            bool wanted = entry.kind == CFile::Folder;
+            if (!wanted) {
+                // An entry's name is the part of its path after the last separator.
+                matcher.setTarget(entry.name);
+                wanted = matcher.IsMatch();
+            }
+            if (wanted) {
+                std::vector<quint32> key = job.key;
+                key.push_back(quint32(k));
+                child.job = std::make_shared<LookAheadJob>(
+                    entry.kind == CFile::Folder ? LookAheadJob::Kind::List : LookAheadJob::Kind::Scan, child.path,
+                    std::move(key));
+                jobs.push_back(child.job);
+            }
         }
         children.push_back(std::move(child));
     }
-    lock.lock();
     job.listOk = ok;
-    int pushed = 0;
-    if (!job.released) {
-        for (const LookAheadJob::Child &child : children) {
-            if (child.job) {
-                m_queue.push(child.job);
-                ++pushed;
-            }
-        }
-        job.children = std::move(children);
-        job.charge = qint64(job.children.size()) * 128;
-        m_bytesAhead += job.charge;
-    }
-    finished(job);
-    if (pushed > 0 && m_idleWorkers > 0) {
-        if (pushed == 1)
+    job.children = std::move(children);
+    job.charge = qint64(job.children.size()) * 128;
+    m_bytesAhead += job.charge;
+    if (!jobs.empty()) {
+        std::lock_guard lock(m_mutex);
+        for (std::shared_ptr<LookAheadJob> &child : jobs)
+            m_queue.push(std::move(child));
+        for (int k = 0; k < std::min<int>(int(jobs.size()), m_idleWorkers); ++k)
             m_workAvailable.notify_one();
-        else
-            m_workAvailable.notify_all();
     }
+    publishDone(job, !job.ownedByReplay);
 }
 
-qint64 LookAheadPipeline::chargeOf(const std::vector<Hit> &hits, size_t from)
+qint64 LookAheadPipeline::chargeOf(const std::vector<Hit> &hits)
 {
     qint64 bytes = 0;
     const QChar *previous = nullptr;
-    for (size_t k = from; k < hits.size(); ++k) {
+    for (const Hit &hit : hits) {
         bytes += qint64(sizeof(Hit));
         // Occurrences on one line share its text.
-        if (hits[k].lineText.constData() != previous)
-            bytes += hits[k].lineText.size() * 2;
-        previous = hits[k].lineText.constData();
+        if (hit.lineText.constData() != previous)
+            bytes += hit.lineText.size() * 2;
+        previous = hit.lineText.constData();
     }
     return bytes;
 }
 
-bool LookAheadPipeline::scanStep(LookAheadJob &job, std::unique_lock<std::mutex> &lock)
+void LookAheadPipeline::scan(LookAheadJob &job)
 {
     if (!job.scanner)
         job.scanner = std::make_unique<FileScanner>(job.path, m_key);
-    lock.unlock();
     std::vector<Hit> found;
-    const bool more = job.scanner->step(found);
-    lock.lock();
-    if (job.released) {
-        job.scanner.reset();
-        job.hits.clear();
-        return false;
+    for (;;) {
+        const bool more = job.scanner->step(found);
+        if (job.released || m_stopFlag) {
+            job.scanner.reset(); // the replay is done with it, or the search is over
+            return;
+        }
+        if (!more) {
+            job.readOk = job.scanner->readOk();
+            job.scanner.reset();
+            if (job.deposited) {
+                // The replay may be taking earlier occurrences: hand over under the lock.
+                std::lock_guard lock(m_mutex);
+                deposit(job, found);
+                countAhead(job, true);
+                job.state.store(State::Done);
+                m_jobChanged.notify_all();
+                return;
+            } else {
+                const qint64 bytes = chargeOf(found);
+                job.charge += bytes;
+                m_bytesAhead += bytes;
+                job.hits = std::move(found);
+            }
+            publishDone(job, true);
+            return;
+        }
+        if (found.size() >= DepositHits || (!found.empty() && m_awaited.load() == &job)) {
+            std::unique_lock lock(m_mutex);
+            deposit(job, found);
+            if (job.hits.size() >= ParkHits) {
+                job.state = State::Parked;
+                countAhead(job, true);
+                return;
+            }
+        }
     }
-    if (!found.empty()) {
-        const qint64 bytes = chargeOf(found, 0);
-        job.charge += bytes;
-        m_bytesAhead += bytes;
-        if (job.hits.empty())
-            job.hits = std::move(found);
-        else
-            job.hits.insert(job.hits.end(), std::make_move_iterator(found.begin()),
-                            std::make_move_iterator(found.end()));
-    }
-    if (!more) {
-        job.readOk = job.scanner->readOk();
-        job.scanner.reset();
-        finished(job);
-        return false;
-    }
-    if (!job.hits.empty() && m_awaited == &job)
-        m_jobFinished.notify_all();
-    return true;
 }
 
-void LookAheadPipeline::finished(LookAheadJob &job)
+// Hands found over to the replay while the scan goes on; the caller holds the mutex.
+void LookAheadPipeline::deposit(LookAheadJob &job, std::vector<Hit> &found)
 {
-    job.state = LookAheadJob::State::Done;
-    if (!job.ownedByReplay && !job.released)
+    const qint64 bytes = chargeOf(found);
+    job.charge += bytes;
+    m_bytesAhead += bytes;
+    job.deposited = true;
+    job.hits.insert(job.hits.end(), std::make_move_iterator(found.begin()), std::make_move_iterator(found.end()));
+    found.clear();
+    if (m_awaited.load() == &job)
+        m_jobChanged.notify_all();
+}
+
+void LookAheadPipeline::publishDone(LookAheadJob &job, bool ahead)
+{
+    if (ahead && !job.ownedByReplay && !job.released)
         countAhead(job, true);
-    if (m_awaited == &job)
-        m_jobFinished.notify_all();
+    job.state.store(State::Done);
+    // The replay sets m_awaited before it looks at the state again and waits: one of the two
+    // sees the other's store, and the notification under the lock cannot slip in between.
+    if (m_awaited.load() == &job) {
+        std::lock_guard lock(m_mutex);
+        m_jobChanged.notify_all();
+    }
 }
 
 void LookAheadPipeline::countAhead(LookAheadJob &job, bool ahead)
 {
-    if (job.countedAhead == ahead)
-        return;
-    job.countedAhead = ahead;
-    m_jobsAhead += ahead ? 1 : -1;
+    if (job.countedAhead.exchange(ahead) != ahead)
+        m_jobsAhead += ahead ? 1 : -1;
 }
 
 void LookAheadPipeline::dropCharge(LookAheadJob &job, qint64 bytes)
 {
-    bytes = std::min(bytes, job.charge);
+    bytes = std::min(bytes, job.charge.load());
     job.charge -= bytes;
     m_bytesAhead -= bytes;
 }
 
+void LookAheadPipeline::budgetFreed(bool wasOver)
+{
+    if (wasOver && !overBudget()) {
+        std::lock_guard lock(m_mutex);
+        m_workAvailable.notify_all();
+    }
+}
+
+bool LookAheadPipeline::idleNow()
+{
+    return !m_idle || m_idle();
+}
+
 bool LookAheadPipeline::waitFor(LookAheadJob &job, std::unique_lock<std::mutex> &lock)
 {
-    m_awaited = &job;
-    const bool signalled = m_jobFinished.wait_for(lock, idleSlice) == std::cv_status::no_timeout;
-    m_awaited = nullptr;
-    if (signalled || !m_idle)
+
+    // Deposits happen under the lock, which is held here; the end of a scan is published by
+    // the atomic state, which is read after m_awaited is set (see publishDone).
+    m_awaited.store(&job);
+    bool changed = true;
+    if (job.state.load() != State::Done)
+        changed = m_jobChanged.wait_for(lock, idleSlice) == std::cv_status::no_timeout;
+    m_awaited.store(nullptr);
+    if (changed)
         return true;
     lock.unlock();
-    const bool goOn = m_idle();
+    const bool goOn = idleNow();
     lock.lock();
     return goOn;
 }
 
 bool LookAheadPipeline::waitListed(LookAheadJob &job)
 {
+    if (job.state.load() == State::Done)
+        return true;
     std::unique_lock lock(m_mutex);
     for (;;) {
-        if (job.state == LookAheadJob::State::Done)
+        const State state = job.state.load();
+        if (state == State::Done)
             return true;
-        if (job.state == LookAheadJob::State::Pending) {
+        // A pending job is the earliest in the queue, so the next free worker takes it; the
+        // replay lists it itself only when the workers are held back by the budget.
+        if (state == State::Pending && overBudget()) {
             job.ownedByReplay = true;
-            job.state = LookAheadJob::State::Running;
-            list(job, lock, m_replayMatcher);
+            job.state = State::Running;
+            lock.unlock();
+            list(job, m_replayMatcher);
             return true;
         }
         if (!waitFor(job, lock))
@@ -226,58 +290,93 @@ bool LookAheadPipeline::waitListed(LookAheadJob &job)
 
 bool LookAheadPipeline::takeHits(LookAheadJob &job, std::vector<Hit> &hits, bool &done)
 {
+    const bool wasOver = overBudget();
+    if (job.state.load() == State::Done) {
+        // Finished: nobody else touches the job any more.
+        dropCharge(job, job.charge);
+        countAhead(job, false);
+        hits.swap(job.hits);
+        job.hits.clear();
+        done = true;
+        budgetFreed(wasOver);
+        return true;
+    }
     std::unique_lock lock(m_mutex);
-    auto lastIdle = std::chrono::steady_clock::now();
     for (;;) {
+        const State state = job.state.load();
         if (!job.hits.empty()) {
-            const bool wasOver = overBudget();
-            dropCharge(job, chargeOf(job.hits, 0));
+            dropCharge(job, chargeOf(job.hits));
             hits.swap(job.hits);
             job.hits.clear();
-            done = job.state == LookAheadJob::State::Done;
-            if (wasOver && !overBudget())
-                m_workAvailable.notify_all();
+            done = state == State::Done;
+            if (done)
+                countAhead(job, false);
+            lock.unlock();
+            budgetFreed(wasOver);
             return true;
         }
-        if (job.state == LookAheadJob::State::Done) {
+        if (state == State::Done) {
             done = true;
+            countAhead(job, false);
             return true;
         }
-        if (job.state == LookAheadJob::State::Pending || job.state == LookAheadJob::State::Parked
-            || job.ownedByReplay) {
-            // Nobody works on it: the replay scans on by itself, a step at a time.
+        if ((state == State::Pending && overBudget()) || state == State::Parked || job.ownedByReplay) {
+            // Nobody works on it: the replay scans on by itself, a step at a time, letting the
+            // idle work run between steps of a long file.
             countAhead(job, false);
             job.ownedByReplay = true;
-            job.state = LookAheadJob::State::Running;
-            while (scanStep(job, lock) && job.hits.empty()) {
-                if (m_idle && std::chrono::steady_clock::now() - lastIdle >= idleSlice) {
-                    lock.unlock();
-                    const bool goOn = m_idle();
-                    lock.lock();
-                    lastIdle = std::chrono::steady_clock::now();
-                    if (!goOn)
+            job.state = State::Running;
+            lock.unlock();
+            if (!job.scanner)
+                job.scanner = std::make_unique<FileScanner>(job.path, m_key);
+            auto lastIdle = std::chrono::steady_clock::now();
+            bool more = true;
+            while (hits.empty() && (more = job.scanner->step(hits))) {
+                if (std::chrono::steady_clock::now() - lastIdle >= idleSlice) {
+                    if (!idleNow())
                         return false;
+                    lastIdle = std::chrono::steady_clock::now();
                 }
             }
-            continue;
+            done = !more;
+            if (done) {
+                job.readOk = job.scanner->readOk();
+                job.scanner.reset();
+                job.state = State::Done;
+            }
+            return true;
         }
         if (!waitFor(job, lock))
             return false;
     }
 }
 
+void LookAheadPipeline::discard(std::shared_ptr<LookAheadJob> job)
+{
+    // Freeing what workers allocated costs the replay locks in the allocator's arenas; the
+    // workers free it instead, a batch at a time.
+    m_discarded.push_back(std::move(job));
+    if (m_discarded.size() < DiscardBatch)
+        return;
+    std::lock_guard lock(m_mutex);
+    m_garbage.insert(m_garbage.end(), std::make_move_iterator(m_discarded.begin()),
+                     std::make_move_iterator(m_discarded.end()));
+    m_discarded.clear();
+    if (m_idleWorkers > 0)
+        m_workAvailable.notify_one();
+}
+
 void LookAheadPipeline::release(LookAheadJob &job)
 {
-    std::lock_guard lock(m_mutex);
     const bool wasOver = overBudget();
     job.released = true;
     dropCharge(job, job.charge);
     countAhead(job, false);
-    if (job.state != LookAheadJob::State::Running || job.ownedByReplay) {
+    const State state = job.state.load();
+    if (state == State::Done || state == State::Parked || job.ownedByReplay) {
         job.scanner.reset();
         job.hits.clear();
         job.children.clear();
     }
-    if (wasOver && !overBudget())
-        m_workAvailable.notify_all();
+    budgetFreed(wasOver);
 }

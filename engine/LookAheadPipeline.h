@@ -7,6 +7,7 @@
 
 #include <QString>
 
+#include <atomic>
 #include <condition_variable>
 #include <functional>
 #include <memory>
@@ -29,23 +30,32 @@ public:
     LookAheadPipeline &operator=(const LookAheadPipeline &) = delete;
 
     std::shared_ptr<LookAheadJob> root() const { return m_root; }
+    const SearchKey &key() const { return m_key; }
 
-    // Called every few milliseconds while the replay waits for a worker.
+    // Called every few milliseconds while the replay waits or works on a long file itself;
+    // false gives up (the replay's caller is gone).
     void setIdle(std::function<bool()> idle) { m_idle = std::move(idle); }
 
-    // The replay's side. Each returns false when idle() asked to give up.
+    // The replay's side. Each returns false when idle() gave up.
     // Until the listing of job is done.
     bool waitListed(LookAheadJob &job);
     // Moves the occurrences found so far into hits (at least one, unless the file is done).
-    // done: the file has no occurrence left.
+    // done: the file has no occurrence left after these.
     bool takeHits(LookAheadJob &job, std::vector<Hit> &hits, bool &done);
     // The replay is done with job; a worker still at it drops it.
     void release(LookAheadJob &job);
+    // Hands the replay's last reference to a job over to the workers to free.
+    void discard(std::shared_ptr<LookAheadJob> job);
 
     static constexpr qint64 MaxBytesAhead = 64 * 1024 * 1024;
     static constexpr int MaxJobsAhead = 8192;
-    // A scan with this many occurrences waiting is parked.
+    // A scan hands over what it found once it has this many (or when the replay waits for it),
+    static constexpr size_t DepositHits = 4096;
+    // and is parked, left for the replay to go on with, when this many wait untaken.
     static constexpr size_t ParkHits = 16384;
+    // Jobs a worker takes from the queue at once, to keep the queue's lock cool.
+    static constexpr int JobsPerTake = 8;
+    static constexpr size_t DiscardBatch = 64;
 
 private:
     struct Later
@@ -58,14 +68,17 @@ private:
 
     void work();
     bool overBudget() const;
-    void list(LookAheadJob &job, std::unique_lock<std::mutex> &lock, CWildCard &matcher);
-    // One step of a scan, with the lock released during it; false when the job is done.
-    bool scanStep(LookAheadJob &job, std::unique_lock<std::mutex> &lock);
-    void finished(LookAheadJob &job);
+    void list(LookAheadJob &job, CWildCard &matcher);
+    void scan(LookAheadJob &job);
+    void deposit(LookAheadJob &job, std::vector<Hit> &found);
+    void publishDone(LookAheadJob &job, bool ahead);
     void countAhead(LookAheadJob &job, bool ahead);
     void dropCharge(LookAheadJob &job, qint64 bytes);
+    void budgetFreed(bool wasOver);
+    // Waits a slice for job to change; false when idle() gave up.
     bool waitFor(LookAheadJob &job, std::unique_lock<std::mutex> &lock);
-    static qint64 chargeOf(const std::vector<Hit> &hits, size_t from);
+    bool idleNow();
+    static qint64 chargeOf(const std::vector<Hit> &hits);
 
     const QString m_wildCard;
     const SearchKey m_key;
@@ -75,12 +88,15 @@ private:
 
     std::mutex m_mutex;
     std::condition_variable m_workAvailable;
-    std::condition_variable m_jobFinished;
+    std::condition_variable m_jobChanged;
     std::priority_queue<std::shared_ptr<LookAheadJob>, std::vector<std::shared_ptr<LookAheadJob>>, Later> m_queue;
-    qint64 m_bytesAhead = 0;
-    int m_jobsAhead = 0;
+    std::atomic<qint64> m_bytesAhead = 0;
+    std::atomic<int> m_jobsAhead = 0;
     int m_idleWorkers = 0;
     bool m_stopping = false;
-    LookAheadJob *m_awaited = nullptr;
+    std::atomic<bool> m_stopFlag = false;
+    std::atomic<LookAheadJob *> m_awaited = nullptr;
+    std::vector<std::shared_ptr<LookAheadJob>> m_discarded; // the replay's, not yet handed over
+    std::vector<std::shared_ptr<LookAheadJob>> m_garbage;   // for the workers to free
     std::vector<std::thread> m_workers;
 };

@@ -1,14 +1,127 @@
 #include "LookAheadRun.h"
 
-#include "ClassKTR.h"
 #include "CFile.h"
+#include "CTextFile.h"
+#include "CWildCard.h"
+#include "ClassKTR.h"
+#include "JobHitSource.h"
+#include "LookAheadPipeline.h"
+#include "PendingMessages.h"
+
+#include <QThread>
+
+#include <new>
 
 LookAheadRun::LookAheadRun(ClassKTR &engine)
     : m_engine(engine)
+    , m_alive(&engine)
 {
 }
 
+LookAheadRun::~LookAheadRun() = default;
+
+#include <QElapsedTimer>
+#include <cstdio>
 int LookAheadRun::run()
 {
-    return m_engine.CF_D->Run();
+    QElapsedTimer dbgT; dbgT.start();
+    struct D { QElapsedTimer &t; ~D(){ fprintf(stderr, "replay total %.1f ms\n", t.nsecsElapsed()/1e6);} } dbgD{dbgT};
+    // The look-ahead works with the settings as they are now; the replay checks them at
+    // every step and falls back to the engine's own steps once they differ.
+    m_aheadWildCard = m_engine.Matcher->WildCard();
+    m_aheadSettings = m_engine.m_settingsChanges;
+    m_pipeline = std::make_unique<LookAheadPipeline>(m_engine.CF_D->Path(), m_aheadWildCard,
+                                                     m_engine.currentKey(),
+                                                     std::max(1, QThread::idealThreadCount()));
+    m_pipeline->setIdle([this] {
+        PendingMessages::run();
+        return !m_alive.isNull();
+    });
+
+    // The walker's loop (CFile::Run) over the listings made ahead: Cancel is read before every
+    // entry, a folder is entered after its event, one that cannot be opened is skipped.
+    struct Frame
+    {
+        std::shared_ptr<LookAheadJob> listing;
+        size_t next = 0;
+    };
+    std::vector<Frame> stack; qint64 dbgWait = 0; int dbgOwn = 0;
+    bool failed = false;
+    const std::shared_ptr<LookAheadJob> root = m_pipeline->root();
+    if (root->path.isEmpty() || !m_pipeline->waitListed(*root)) {
+        if (!m_alive)
+            return -1;
+        failed = true;
+    } else if (!root->listOk) {
+        failed = true;
+    } else {
+        stack.push_back({root});
+    }
+    fprintf(stderr, "root listed at %.1f ms\n", dbgT.nsecsElapsed()/1e6);
+
+    while (!stack.empty()) {
+        if (m_engine.Cancel())
+            break;
+        Frame &top = stack.back();
+        if (top.next == top.listing->children.size()) {
+            m_pipeline->release(*top.listing);
+            m_pipeline->discard(std::move(top.listing));
+            stack.pop_back();
+            continue;
+        }
+        const LookAheadJob::Child child = top.listing->children[top.next++];
+        if (!replayEntry(child))
+            return -1; // the engine is gone
+        if (child.kind == CFile::Folder) {
+            qint64 w0 = dbgT.nsecsElapsed();
+            if (!m_pipeline->waitListed(*child.job))
+                return -1;
+            dbgWait += dbgT.nsecsElapsed() - w0; if (child.job->ownedByReplay) ++dbgOwn;
+            if (child.job->listOk)
+                stack.push_back({child.job});
+            else
+                m_pipeline->release(*child.job);
+        }
+    }
+
+    fprintf(stderr, "walk replayed at %.1f ms, waited %.1f ms, own %d\n", dbgT.nsecsElapsed()/1e6, dbgWait/1e6, dbgOwn);
+    const int result = (failed || m_engine.Cancel()) ? -1 : 0;
+    bool cancel = m_engine.Cancel();
+    m_engine.CF_D_ListProcess(QString(), CFile::End, cancel);
+    return result;
+}
+
+bool LookAheadRun::replayEntry(const LookAheadJob::Child &child)
+{
+    if (child.kind != CFile::File || m_engine.m_settingsChanges != m_aheadSettings) {
+        // Not a file, or the pattern changed: the engine's own steps, as the walker would call them.
+        bool cancel = m_engine.Cancel();
+        m_engine.CF_D_ListProcess(child.path, child.kind, cancel);
+        return !m_alive.isNull();
+    }
+    if (!m_engine.beginEntry())
+        return false;
+    if (child.job) {
+        const bool alive = reportScan(child.path, *child.job);
+        if (!alive)
+            return false;
+        m_pipeline->release(*child.job);
+    }
+    return m_engine.endEntry();
+}
+
+bool LookAheadRun::reportScan(const QString &path, LookAheadJob &job)
+{
+    auto readAgain = [this, &path](QString &text) {
+        if (!m_engine.Reader)
+            m_engine.Reader = std::make_unique<CTextFile>();
+        m_engine.Reader->setPath(path);
+        try {
+            return m_engine.Reader->ReadText(text);
+        } catch (const std::bad_alloc &) {
+            return false;
+        }
+    };
+    JobHitSource hits(*m_pipeline, job, m_pipeline->key(), readAgain);
+    return m_engine.reportHits(hits, path) && !hits.gaveUp();
 }

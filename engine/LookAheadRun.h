@@ -1,14 +1,33 @@
 #pragma once
 
-class ClassKTR;
+#include "LookAheadJob.h"
 
-// One Run of the engine with the walk, the reads and the scans ahead on worker threads.
+#include <QPointer>
+#include <QString>
+
+#include <memory>
+
+class ClassKTR;
+class LookAheadPipeline;
+
+// One Run of the engine with the walk, the reads and the scans ahead on worker threads. The
+// walk is replayed here, on the calling thread, entry by entry in the walker's order and with
+// the walker's stop rule, and every entry goes through the engine's own steps, so the events,
+// their order and their values are those of a walk on this thread alone.
 class LookAheadRun
 {
 public:
     explicit LookAheadRun(ClassKTR &engine);
+    ~LookAheadRun();
     int run();
 
 private:
+    bool replayEntry(const LookAheadJob::Child &child);
+    bool reportScan(const QString &path, LookAheadJob &job);
+
     ClassKTR &m_engine;
+    QPointer<ClassKTR> m_alive;
+    QString m_aheadWildCard;
+    quint64 m_aheadSettings = 0;
+    std::unique_ptr<LookAheadPipeline> m_pipeline;
 };

@@ -207,7 +207,10 @@ void FormMain::Run(bool vblnValue)
     m_IgnoreEngine = false;
 
     ++m_RunDepth;
+    const QPointer<FormMain> alive(this);
     const int result = CKTR->Run();
+    if (!alive)
+        return; // deleted outright by a handler during the search
     --m_RunDepth;
     flushProgress();
 
@@ -251,7 +254,8 @@ void FormMain::CKTR_Processing()
 {
     if (m_IgnoreEngine)
         return;
-    Progress->tick(windowTitle(), m_CaptionBaseLen, Results->count());
+    // While a ticked caption is pending the window's own title is stale and not read.
+    Progress->tick(Progress->isPending() ? QString() : windowTitle(), m_CaptionBaseLen, Results->count());
     if (!m_CaptionTimer->isActive())
         m_CaptionTimer->start();
 }

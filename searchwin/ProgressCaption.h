@@ -9,8 +9,9 @@
 class ProgressCaption
 {
 public:
-    // One step: from the caption as it reads now (`current`), keep its first `baseLen`
-    // characters, turn the mark found at index baseLen + 1 and show `rowCount`.
+    // One step: from the caption as it reads now, keep its first `baseLen` characters, turn
+    // the mark found at index baseLen + 1 and show `rowCount`. The caption as it reads now
+    // is the pending one while ticks are pending (`current` is then not read), else `current`.
     void tick(const QString &current, int baseLen, qsizetype rowCount);
 
     // True while a ticked caption has not been written to the window yet.

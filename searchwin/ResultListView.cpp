@@ -115,7 +115,8 @@ void ResultListView::scrollTo(const QModelIndex &index, ScrollHint hint)
         target = top - (page - height) / 2;
         break;
     case EnsureVisible:
-        if (top < offset)
+        // A row taller than the view (a one-row list) shows its top.
+        if (top < offset || height >= page)
             target = top;
         else if (top + height > offset + page)
             target = top + height - page;
@@ -250,6 +251,12 @@ void ResultListView::updateGeometries()
 void ResultListView::doItemsLayout()
 {
     QAbstractItemView::doItemsLayout();
+}
+
+void ResultListView::reset()
+{
+    QListView::reset();
+    updateGeometries(); // an emptied list shows no scroll range at once
 }
 
 void ResultListView::scrollContentsBy(int dx, int dy)

@@ -35,7 +35,8 @@ void ResultRows::clear()
     m_paths = {};
     m_blocks.clear();
     m_blocks.shrink_to_fit();
-    m_blockUsed = m_blockSize = 0;
+    m_hasOpen = false;
+    m_openUsed = 0;
 }
 
 int ResultRows::pathIndex(const QString &path)
@@ -67,33 +68,29 @@ ResultRows::Line ResultRows::store(QStringView text)
 {
     const bool wide = !fitsLatin1(text);
     const size_t bytes = size_t(text.size()) * (wide ? 2 : 1);
-    size_t offset = wide ? (m_blockUsed + 1) & ~size_t(1) : m_blockUsed;
-    if (m_blocks.empty() || offset + bytes > m_blockSize) {
-        if (bytes > blockBytes / 4) {
-            // A long line: a block of its own, and the current block stays open.
-            m_blocks.emplace(m_blocks.end() - (m_blocks.empty() ? 0 : 1), std::make_unique<char[]>(std::max<size_t>(bytes, 1)));
-            const quint32 own = quint32(m_blocks.size() - (m_blocks.size() > 1 && m_blockSize ? 2 : 1));
-            char *target = m_blocks[own].get();
-            if (wide)
-                std::memcpy(target, text.data(), bytes);
-            else
-                std::transform(text.begin(), text.end(), target, [](QChar c) { return char(c.unicode()); });
-            if (m_blockSize == 0)
-                m_blockUsed = m_blockSize = 0; // no open block yet
-            return Line{own, 0, qint32(text.size()), 0, 0, wide};
+    size_t block = 0;
+    size_t offset = 0;
+    if (bytes > blockBytes / 4) {
+        // A long line gets a block of its own; the open block stays open.
+        m_blocks.emplace_back(new char[std::max<size_t>(bytes, 1)]);
+        block = m_blocks.size() - 1;
+    } else {
+        offset = wide ? (m_openUsed + 1) & ~size_t(1) : m_openUsed; // UTF-16 stays aligned
+        if (!m_hasOpen || offset + bytes > blockBytes) {
+            m_blocks.emplace_back(new char[blockBytes]);
+            m_open = m_blocks.size() - 1;
+            m_hasOpen = true;
+            offset = 0;
         }
-        m_blocks.push_back(std::make_unique<char[]>(blockBytes));
-        m_blockSize = blockBytes;
-        m_blockUsed = 0;
-        offset = 0;
+        block = m_open;
+        m_openUsed = offset + bytes;
     }
-    char *target = m_blocks.back().get() + offset;
+    char *target = m_blocks[block].get() + offset;
     if (wide)
         std::memcpy(target, text.data(), bytes);
     else
         std::transform(text.begin(), text.end(), target, [](QChar c) { return char(c.unicode()); });
-    m_blockUsed = offset + bytes;
-    return Line{quint32(m_blocks.size() - 1), quint32(offset), qint32(text.size()), 0, 0, wide};
+    return Line{quint32(block), quint32(offset), qint32(text.size()), 0, 0, wide};
 }
 
 QString ResultRows::text(const Line &line, qsizetype length) const

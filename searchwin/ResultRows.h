@@ -62,6 +62,8 @@ private:
     std::deque<Line> m_lines;
     std::deque<QString> m_paths;
     std::vector<std::unique_ptr<char[]>> m_blocks;
-    size_t m_blockUsed = 0;
-    size_t m_blockSize = 0;
+    // The block that short lines are appended to, and its bytes in use.
+    size_t m_open = 0;
+    bool m_hasOpen = false;
+    size_t m_openUsed = 0;
 };

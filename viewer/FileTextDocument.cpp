@@ -1,5 +1,7 @@
 #include "FileTextDocument.h"
 
+#include "LinePos.h"
+
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
@@ -35,6 +37,7 @@ int FileTextDocument::breakLength(QStringView text, qsizetype i)
 void FileTextDocument::setFileText(const QString &text, const QString &dominantLineEnd)
 {
     m_lineEnd = dominantLineEnd;
+    m_breaksInLines = false;
     m_document->setPlainText(text);
 
     // Marking the breaks is part of loading, not an edit to undo.
@@ -49,6 +52,8 @@ void FileTextDocument::setFileText(const QString &text, const QString &dominantL
         }
         block = block.next();
         const QStringView lineEnd = QStringView(text).sliced(i, n);
+        if (n == 1 && lineEnd[0] != u'\n' && lineEnd[0] != u'\r')
+            m_breaksInLines = true;
         if (lineEnd != m_lineEnd) {
             QTextBlockFormat format = block.blockFormat();
             format.setProperty(LineEndProperty, lineEnd.toString());
@@ -131,6 +136,18 @@ int FileTextDocument::toFilePosition(int documentPosition) const
         fileStart += length + int(breakBefore(next).size());
     }
     return 0;
+}
+
+FileTextDocument::LineColumn FileTextDocument::lineColumn(int documentPosition) const
+{
+    if (m_breaksInLines) {
+        LinePos linePos;
+        Module1::GetLinePos(fileText(0, documentPosition), linePos);
+        return {linePos.LineNo + 1, linePos.LineLens.at(linePos.LineNo) + 1};
+    }
+    // Every block break is one line end: no need to walk the text.
+    const QTextBlock block = m_document->findBlock(documentPosition);
+    return {block.blockNumber() + 1, documentPosition - block.position() + 1};
 }
 
 void FileTextDocument::insertText(QTextCursor &cursor, QStringView text) const

@@ -37,6 +37,15 @@ public:
     int toDocumentPosition(int filePosition, bool afterBreak = false) const;
     int toFilePosition(int documentPosition) const;
 
+    // The 1-based line and column of a document position in the file's text, lines ended
+    // by CR LF, LF and CR as the search counts them.
+    struct LineColumn
+    {
+        int line;
+        int column;
+    };
+    LineColumn lineColumn(int documentPosition) const;
+
     // Replaces the cursor's selection with text through the cursor (one undo step); its
     // line ends become block breaks of the dominant kind. A break inserted at the end of a
     // line leaves that line its own end; the new line takes the dominant one.
@@ -53,4 +62,6 @@ private:
 
     QTextDocument *m_document;
     QString m_lineEnd = QStringLiteral("\n");
+    // The file had a U+2029, U+FDD0 or U+FDD1: a block break that ends no line.
+    bool m_breaksInLines = false;
 };

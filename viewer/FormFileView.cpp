@@ -4,7 +4,6 @@
 #include "SelStatusLine.h"
 #include "StatusStrip.h"
 
-#include "LinePos.h"
 #include "Messages.h"
 #include "ShellOpen.h"
 #include "Twips.h"
@@ -186,10 +185,8 @@ void FormFileView::ShowSelStatus()
     if (selected == LastSelText && start == LastSelStart)
         return;
     // Line and column count in the file's text, as the search reported them.
-    LinePos linePos;
-    Module1::GetLinePos(m_TextMain->lines().fileText(0, start), linePos);
-    m_client->setText(SelStatusLine::format(linePos.LineNo + 1,
-                                            linePos.LineLens.at(linePos.LineNo) + 1, selected));
+    const FileTextDocument::LineColumn at = m_TextMain->lines().lineColumn(start);
+    m_client->setText(SelStatusLine::format(at.line, at.column, selected));
     LastSelStart = start;
     LastSelText = selected;
 }

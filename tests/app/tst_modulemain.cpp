@@ -6,9 +6,18 @@
 #include "Messages.h"
 #include "Twips.h"
 
+#ifdef KTR_HAVE_VIEWER
+#include "FileTextEdit.h"
+#include "FileViewRegistry.h"
+#include "FormFileView.h"
+#endif
+
 #include <QAction>
 #include <QApplication>
+#include <QFile>
+#include <QListView>
 #include <QMenuBar>
+#include <QTemporaryDir>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -40,6 +49,9 @@ private slots:
     void quitApp();
     void about();
     void lastWindowClosed();
+#ifdef KTR_HAVE_VIEWER
+    void resultRowOpensViewer();
+#endif
 
 private:
     void clickMenu(const char *name);
@@ -240,6 +252,43 @@ void TestModuleMain::lastWindowClosed()
     search->close();
     QTRY_COMPARE(spy.count(), 1);
 }
+
+#ifdef KTR_HAVE_VIEWER
+// Start-up wires the search windows' double-click to the viewer.
+void TestModuleMain::resultRowOpensViewer()
+{
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString path = dir.filePath(QStringLiteral("a.txt"));
+    {
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("first line\r\nthe Needle here\r\n");
+    }
+    m_bar = ModuleMain::Main(QStringLiteral("/q %1 *.txt needle").arg(dir.path()));
+    FormMain *search = m_bar->findChild<FormMain *>();
+    QVERIFY(search);
+    QCOMPARE(search->ListMainCount(), 1);
+    QVERIFY(QTest::qWaitForWindowExposed(search));
+
+    auto *list = search->findChild<QListView *>(QStringLiteral("ListMain"));
+    QVERIFY(list);
+    const QModelIndex row = list->model()->index(0, 0);
+    const int viewsBefore = ModuleMain::FileViewCount();
+    // A real double-click: the first press selects the row, the second one opens it.
+    const QPoint where = list->visualRect(row).center();
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, where);
+    QTest::mouseDClick(list->viewport(), Qt::LeftButton, {}, where);
+
+    QCOMPARE(ModuleMain::FileViewCount(), viewsBefore + 1);
+    FormFileView *view = ModuleMain::FileViews().at(viewsBefore);
+    QVERIFY(view);
+    QVERIFY(view->isVisible());
+    QCOMPARE(view->parentWidget(), search);
+    QCOMPARE(view->Path(), path);
+    QCOMPARE(view->TextMain()->textCursor().selectedText(), QStringLiteral("Needle"));
+}
+#endif
 
 QTEST_MAIN(TestModuleMain)
 #include "tst_modulemain.moc"

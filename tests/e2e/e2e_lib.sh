@@ -12,8 +12,10 @@ e2e_tmp=$(mktemp -d)
 xvfb_pid=""
 app_pid=""
 
+# Ends what this test started, by process id; a status of a killed process is no failure here.
 e2e_cleanup() {
-  if [ -n "$app_pid" ] && kill -0 "$app_pid" 2>/dev/null; then kill "$app_pid" 2>/dev/null; wait "$app_pid" 2>/dev/null; fi
+  set +e
+  if [ -n "$app_pid" ]; then kill "$app_pid" 2>/dev/null; wait "$app_pid" 2>/dev/null; fi
   if [ -n "$xvfb_pid" ]; then kill "$xvfb_pid" 2>/dev/null; wait "$xvfb_pid" 2>/dev/null; fi
   rm -rf "$e2e_tmp"
 }
@@ -26,7 +28,8 @@ fail() {
 
 # Starts Xvfb on a display number that the server picks itself (free by construction).
 start_display() {
-  Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$e2e_tmp/display" 2>"$e2e_tmp/xvfb.log" &
+  # Its output goes to a file, not to the test's, so nothing waits on a server left behind.
+  Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$e2e_tmp/display" >"$e2e_tmp/xvfb.log" 2>&1 &
   xvfb_pid=$!
   for _ in $(seq 100); do
     if [ -s "$e2e_tmp/display" ]; then
@@ -52,7 +55,7 @@ start_app() {
 wait_window() {
   local pattern=$1 limit=${2:-30} id
   for _ in $(seq $((limit * 10))); do
-    id=$(xdotool search --onlyvisible --name "$pattern" 2>/dev/null | head -n1)
+    id=$(xdotool search --onlyvisible --name "$pattern" 2>/dev/null | head -n1 || true)
     if [ -n "$id" ]; then echo "$id"; return 0; fi
     kill -0 "$app_pid" 2>/dev/null || { cat "$e2e_tmp/app.log"; fail "the program ended while waiting for '$pattern'"; }
     sleep 0.1
@@ -64,21 +67,21 @@ wait_window() {
 wait_no_window() {
   local pattern=$1
   for _ in $(seq 300); do
-    [ -z "$(xdotool search --onlyvisible --name "$pattern" 2>/dev/null)" ] && return 0
+    [ -z "$(xdotool search --onlyvisible --name "$pattern" 2>/dev/null || true)" ] && return 0
     sleep 0.1
   done
   fail "a window named like '$pattern' is still there"
 }
 
-# Waits up to $1 seconds for the program to end; prints its exit status.
+# Waits up to $1 seconds for the program to end; sets app_status to its exit status.
+# (Not for $(...): only this shell can wait for the program.)
 wait_app_end() {
   local limit=$1
   for _ in $(seq $((limit * 10))); do
     if ! kill -0 "$app_pid" 2>/dev/null; then
-      local status=0
-      wait "$app_pid" || status=$?
+      app_status=0
+      wait "$app_pid" || app_status=$?
       app_pid=""
-      echo "$status"
       return 0
     fi
     sleep 0.1

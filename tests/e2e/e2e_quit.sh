@@ -30,6 +30,6 @@ wait_window '^KTR 1\.0\.4$' 5 >/dev/null
 box=$(ask_quit)
 xdotool windowfocus --sync "$box"
 xdotool key y
-status=$(wait_app_end 10)
-[ "$status" = 0 ] || fail "exit status $status"
+wait_app_end 10
+[ "$app_status" = 0 ] || fail "exit status $app_status"
 echo "PASS"

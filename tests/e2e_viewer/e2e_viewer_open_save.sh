@@ -39,10 +39,9 @@ viewer=$(wait_window 'hits\.txt$' 10)
 [ "$(xdotool getwindowname "$viewer")" = "$file" ] || fail "viewer caption: '$(xdotool getwindowname "$viewer")'"
 xdotool windowfocus --sync "$viewer"
 sleep 0.3
+screenshot
 # The selection is the occurrence: typing replaces exactly the keyword.
 xdotool type --delay 20 CHANGED
-sleep 0.3
-KTR_E2E_SHOT=${KTR_E2E_SHOT_VIEWER:-${KTR_E2E_SHOT:-}} screenshot
 
 xdotool key --delay 100 alt+f s
 question=$(wait_window '^KTR$' 10)

@@ -20,7 +20,6 @@
 
 #include <QDir>
 #include <QFile>
-#include <QFileInfo>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -157,7 +156,6 @@ void tst_faults_save::saveFails()
         break;
     case Fault::FullFileSystem:
         fill(folder);
-        qInfo("filler %lld bytes, file %lld", QFileInfo(folder + "/filler").size(), QFileInfo(path).size());
         break;
     case Fault::FolderRemoved:
         QVERIFY(QDir(folder).removeRecursively());
@@ -187,6 +185,8 @@ void tst_faults_save::saveFails()
         return;
     }
     QCOMPARE(contentOf(path), original);
+    if (fault == Fault::FullFileSystem)
+        return; // the file lives in the tmpfs
     state = FaultState(); // lift the fault: the file is still the original
     ::chmod(QFile::encodeName(folder).constData(), 0755);
     QCOMPARE(contentOf(path), original);

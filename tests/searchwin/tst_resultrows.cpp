@@ -13,6 +13,8 @@ private slots:
     void rowText_data();
     void rowText();
     void hitsOnOneLineShareItsText();
+    void textsComeBackWhole_data();
+    void textsComeBackWhole();
     void pathsAreShared();
     void longLinesAreCutWhenDrawnOnly();
     void hitPositionsKeepOneTrailingZero();
@@ -61,12 +63,40 @@ void tst_ResultRows::hitsOnOneLineShareItsText()
     rows.append(5, 1, QString(QStringLiteral("int c;")), QStringLiteral("/r/g.c"));
 
     QCOMPARE(rows.count(), 4);
-    QCOMPARE(rows.lineCount(), 3);
-    QCOMPARE(rows.lineText(0).constData(), rows.lineText(1).constData());
-    QVERIFY(rows.lineText(1).constData() != rows.lineText(2).constData());
+    QCOMPARE(rows.lineCount(), 3); // one stored line for the two hits of line 5 of f.c
+    QCOMPARE(rows.lineText(1), QStringLiteral("int a; int b;"));
     QCOMPARE(rows.rowText(1), QStringLiteral("00005/00008 |int a; int b;"));
     QCOMPARE(rows.rowText(3), QStringLiteral("00006/00001 |int c;"));
     QCOMPARE(rows.path(3), QStringLiteral("/r/g.c"));
+}
+
+void tst_ResultRows::textsComeBackWhole_data()
+{
+    QTest::addColumn<QString>("line");
+    QTest::newRow("ASCII") << QStringLiteral("plain ascii");
+    QTest::newRow("Latin-1") << QStringLiteral("caf\u00e9 \u00ff");
+    QTest::newRow("Japanese") << QStringLiteral("\u691c\u7d22 kw");
+    QTest::newRow("surrogate pair") << QString::fromUcs4(U"kw \U0001F600 end");
+    QTest::newRow("empty") << QString();
+    QTest::newRow("NUL and controls") << QString::fromUtf16(u"a\0b\tc\x1b", 6);
+    QTest::newRow("long Latin-1") << QString(600'000, QChar(0xe9));
+    QTest::newRow("long wide") << QString(600'000, QChar(0x3042));
+}
+
+void tst_ResultRows::textsComeBackWhole()
+{
+    QFETCH(QString, line);
+    // Stored between other lines of both kinds, so that blocks fill and alignment matters.
+    ResultRows rows;
+    const int times = line.size() > 1000 ? 5 : 3000;
+    for (int i = 0; i < times; ++i) {
+        rows.append(i, 1, i % 3 ? QStringLiteral("short %1").arg(i) : QStringLiteral("\u3042%1").arg(i), QStringLiteral("/p"));
+        rows.append(i, 2, line, QStringLiteral("/q"));
+    }
+    for (int i = 0; i < times; ++i) {
+        QCOMPARE(rows.lineText(2 * i + 1), line);
+        QCOMPARE(rows.lineText(2 * i), i % 3 ? QStringLiteral("short %1").arg(i) : QStringLiteral("\u3042%1").arg(i));
+    }
 }
 
 void tst_ResultRows::pathsAreShared()

@@ -1,0 +1,38 @@
+#pragma once
+
+#include "HitSource.h"
+#include "LookAheadJob.h"
+#include "TextHitSource.h"
+
+#include <functional>
+#include <optional>
+#include <vector>
+
+class LookAheadPipeline;
+
+// The occurrences of a file that the look-ahead scanned, taken in order. When the keyword or
+// compare mode has changed since the look-ahead began (a search started inside this one),
+// the file is read again and searched on with the new ones from where the last occurrence
+// began, as a scan on the calling thread would.
+class JobHitSource : public HitSource
+{
+public:
+    // readAgain: reads the file's text the way the sequential scan does; false when it cannot.
+    JobHitSource(LookAheadPipeline &pipeline, LookAheadJob &job, const SearchKey &aheadKey,
+                 std::function<bool(QString &)> readAgain);
+    bool next(const SearchKey &key, Hit &hit) override;
+    // The look-ahead asked to give up (the engine is gone).
+    bool gaveUp() const { return m_gaveUp; }
+
+private:
+    LookAheadPipeline &m_pipeline;
+    LookAheadJob &m_job;
+    SearchKey m_aheadKey;
+    std::function<bool(QString &)> m_readAgain;
+    std::vector<Hit> m_batch;
+    size_t m_index = 0;
+    bool m_done = false;
+    bool m_gaveUp = false;
+    qsizetype m_from = 0; // where the next search begins, 0-based
+    std::optional<TextHitSource> m_fallback;
+};

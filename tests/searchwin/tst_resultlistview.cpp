@@ -1,0 +1,175 @@
+#include "ResultList.h"
+#include "ResultListView.h"
+
+#include <QScrollBar>
+#include <QSignalSpy>
+#include <QTest>
+
+namespace {
+
+void fill(ResultList &list, int from, int to)
+{
+    for (int i = from; i < to; ++i)
+        list.append(i, 1, i + 1, QStringLiteral("kw line %1").arg(i), QStringLiteral("/f"));
+    list.flush();
+}
+
+} // namespace
+
+class tst_ResultListView : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+    void rowsPlacedByIndex();
+    void scrollToFarRows();
+    void keyboardMovesTheCurrentRow();
+    void clickSelectsTheRowUnderTheMouse();
+    void appendingKeepsTheViewWhereItIs();
+    void drawsVisibleRows();
+    void oneRowHighList();
+
+private:
+    ResultList *m_list = nullptr;
+    ResultListView *m_view = nullptr;
+};
+
+void tst_ResultListView::init()
+{
+    m_list = new ResultList;
+    m_list->clear();
+    m_view = new ResultListView;
+    m_view->setModel(m_list->rowModel());
+    m_view->setSelectionMode(QAbstractItemView::SingleSelection);
+    m_view->resize(400, 300);
+    m_view->show();
+    QVERIFY(QTest::qWaitForWindowExposed(m_view));
+}
+
+void tst_ResultListView::cleanup()
+{
+    delete m_view;
+    delete m_list;
+}
+
+void tst_ResultListView::rowsPlacedByIndex()
+{
+    fill(*m_list, 0, 1'000'000);
+    const int h = m_view->rowHeight();
+    QVERIFY(h > 0);
+    const QAbstractItemModel *model = m_view->model();
+    for (int row : {0, 1, 7, 999'999}) {
+        const QRect rect = m_view->visualRect(model->index(row, 0));
+        QCOMPARE(rect.top(), row * h);
+        QCOMPARE(rect.height(), h);
+        QCOMPARE(rect.width(), m_view->viewport()->width());
+    }
+    QCOMPARE(m_view->indexAt(QPoint(5, 0)).row(), 0);
+    QCOMPARE(m_view->indexAt(QPoint(5, 3 * h + h / 2)).row(), 3);
+    QVERIFY(!m_view->indexAt(QPoint(-1, 5)).isValid());
+    QCOMPARE(m_view->verticalScrollBar()->maximum(), 1'000'000 * h - m_view->viewport()->height());
+}
+
+void tst_ResultListView::scrollToFarRows()
+{
+    fill(*m_list, 0, 1'000'000);
+    const QModelIndex far = m_view->model()->index(777'777, 0);
+    m_view->scrollTo(far);
+    const QRect rect = m_view->visualRect(far);
+    QVERIFY(m_view->viewport()->rect().contains(rect));
+    QCOMPARE(m_view->indexAt(rect.center()), far);
+    m_view->scrollTo(m_view->model()->index(10, 0), QAbstractItemView::PositionAtTop);
+    QCOMPARE(m_view->visualRect(m_view->model()->index(10, 0)).top(), 0);
+}
+
+void tst_ResultListView::keyboardMovesTheCurrentRow()
+{
+    fill(*m_list, 0, 50'000);
+    m_view->setFocus();
+    m_view->setCurrentIndex(m_view->model()->index(0, 0));
+    QTest::keyClick(m_view, Qt::Key_Down);
+    QCOMPARE(m_view->currentIndex().row(), 1);
+    QTest::keyClick(m_view, Qt::Key_End);
+    QCOMPARE(m_view->currentIndex().row(), 49'999);
+    QVERIFY(m_view->viewport()->rect().contains(m_view->visualRect(m_view->currentIndex())));
+    QTest::keyClick(m_view, Qt::Key_Down);
+    QCOMPARE(m_view->currentIndex().row(), 49'999);
+    QTest::keyClick(m_view, Qt::Key_PageUp);
+    const int page = m_view->viewport()->height() / m_view->rowHeight();
+    QCOMPARE(m_view->currentIndex().row(), 49'999 - page);
+    QTest::keyClick(m_view, Qt::Key_Home);
+    QCOMPARE(m_view->currentIndex().row(), 0);
+    QCOMPARE(m_view->verticalScrollBar()->value(), 0);
+    QTest::keyClick(m_view, Qt::Key_Up);
+    QCOMPARE(m_view->currentIndex().row(), 0);
+}
+
+void tst_ResultListView::clickSelectsTheRowUnderTheMouse()
+{
+    fill(*m_list, 0, 100);
+    m_view->scrollTo(m_view->model()->index(60, 0), QAbstractItemView::PositionAtTop);
+    const QRect rect = m_view->visualRect(m_view->model()->index(62, 0));
+    QTest::mouseClick(m_view->viewport(), Qt::LeftButton, {}, rect.center());
+    const QModelIndexList selected = m_view->selectionModel()->selectedIndexes();
+    QCOMPARE(selected.size(), 1);
+    QCOMPARE(selected.first().row(), 62);
+    // Below the last row: nothing there.
+    m_view->scrollTo(m_view->model()->index(99, 0), QAbstractItemView::PositionAtBottom);
+    QVERIFY(!m_view->indexAt(QPoint(5, m_view->viewport()->height() + 5)).isValid());
+}
+
+void tst_ResultListView::appendingKeepsTheViewWhereItIs()
+{
+    fill(*m_list, 0, 1000);
+    m_view->scrollTo(m_view->model()->index(500, 0), QAbstractItemView::PositionAtTop);
+    const int value = m_view->verticalScrollBar()->value();
+    const int maximum = m_view->verticalScrollBar()->maximum();
+    fill(*m_list, 1000, 200'000);
+    QCOMPARE(m_view->verticalScrollBar()->value(), value);
+    QVERIFY(m_view->verticalScrollBar()->maximum() > maximum);
+    QCOMPARE(m_view->indexAt(QPoint(5, 1)).row(), 500);
+
+    // After a clearing the list starts at the top again.
+    m_list->clear();
+    QCOMPARE(m_view->verticalScrollBar()->maximum(), 0);
+    fill(*m_list, 0, 10);
+    QCOMPARE(m_view->indexAt(QPoint(5, 1)).row(), 0);
+}
+
+void tst_ResultListView::drawsVisibleRows()
+{
+    for (int i = 0; i < 300'000; ++i)
+        m_list->append(i, 1, i + 1, QString(5000, QLatin1Char('x')).left(i % 5000), QStringLiteral("/f"));
+    m_list->flush();
+    m_view->scrollTo(m_view->model()->index(250'000, 0), QAbstractItemView::PositionAtTop);
+    m_view->setCurrentIndex(m_view->model()->index(250'001, 0));
+    const QImage image = m_view->viewport()->grab().toImage();
+    image.save("/tmp/lv.png");
+    QVERIFY(!image.isNull());
+    // The selected row is drawn in the highlight colour.
+    const QRect rect = m_view->visualRect(m_view->currentIndex());
+    const QColor active = m_view->palette().color(QPalette::Active, QPalette::Highlight);
+    const QColor inactive = m_view->palette().color(QPalette::Inactive, QPalette::Highlight);
+    bool found = false;
+    for (int x = rect.left(); x < rect.right() && !found; ++x) {
+        const QColor pixel(image.pixel(x, rect.center().y()));
+        found = pixel == active || pixel == inactive;
+    }
+    QVERIFY(found);
+}
+
+void tst_ResultListView::oneRowHighList()
+{
+    fill(*m_list, 0, 20);
+    m_view->resize(300, m_view->rowHeight() - 2);
+    QCoreApplication::processEvents();
+    const QModelIndex row = m_view->model()->index(12, 0);
+    m_view->setCurrentIndex(row);
+    // The row's top is shown, also when the row is taller than the list.
+    QCOMPARE(m_view->visualRect(row).top(), 0);
+}
+
+QTEST_MAIN(tst_ResultListView)
+#include "tst_resultlistview.moc"
