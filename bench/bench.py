@@ -259,8 +259,9 @@ class Bench:
         self.emit(lines)
 
     def scaling(self):
-        lines = ["Scaling (median of 5 runs; marginal cost = time difference / count difference):",
-                 ""]
+        runs = max(5, self.opts.runs)
+        lines = [f"Scaling (median of {runs} runs; marginal cost = time difference / count "
+                 "difference):", ""]
         for kind, counts, unit in (("files", corpus.SCALING_FILES, "file"),
                                    ("hits", corpus.SCALING_HITS, "hit")):
             head = "| tree | KTR engine s | KTR window s | rg s | engine µs/" + unit + \
@@ -275,7 +276,7 @@ class Bench:
                     commands.append(("ktr-window", self.ktr_cmd(root, "*.c", corpus.SCALING_KEYWORD,
                                                                 False, window=True)))
                 commands.append(("rg", self.rg_cmd(root, "*.c", corpus.SCALING_KEYWORD, False)))
-                med = self.hyperfine(f"scaling-{kind}-{n}", commands, runs=5, warmup=1,
+                med = self.hyperfine(f"scaling-{kind}-{n}", commands, runs=runs, warmup=1,
                                      ignore_failure=kind == "files")
 
                 def marginal(label):

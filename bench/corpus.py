@@ -84,10 +84,12 @@ def _files_tree(folder, count):
 
 def _hits_tree(folder, hits):
     """HIT_TREE_FILES files of HIT_TREE_LINES lines each; `hits` of the lines, spread evenly over
-    the whole tree, hold the keyword once."""
+    the whole tree, hold the keyword once (hits must be a multiple of HIT_TREE_FILES)."""
     total = HIT_TREE_FILES * HIT_TREE_LINES
     every = total / hits
-    next_hit = 0.0
+    # Each hit ends its share of the lines, so the last line of every file is a hit whatever
+    # their number: a search that tracks lines only up to the last hit does the same work.
+    next_hit = every - 1
     index = 0
     for f in range(HIT_TREE_FILES):
         lines = []

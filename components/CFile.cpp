@@ -192,6 +192,14 @@ bool listSorted(const QString &folder, std::vector<Child> &children)
 
 #endif
 
+// The entries of one folder, read at once and sorted, and how far the walk has got in them.
+struct Frame
+{
+    QString folder; // ends with the separator
+    std::vector<Child> children;
+    size_t next = 0;
+};
+
 QString withSeparator(const QString &folder)
 {
 #ifdef Q_OS_WIN

@@ -1,5 +1,6 @@
 #include "TextCodec.h"
 
+#include <QStringDecoder>
 #include <QtEndian>
 
 #include <cstring>
@@ -124,10 +125,12 @@ std::optional<QString> decodeUnicode(QByteArrayView bytes, Unicode encoding)
     case Unicode::Utf8:
         if (!isValidUtf8(bytes))
             return std::nullopt;
-        // QString::fromUtf8 drops a leading BOM; here it is a character of the text.
-        if (bytes.startsWith(bom(Unicode::Utf8)))
-            return QChar(0xFEFF) + QString::fromUtf8(bytes.sliced(3));
-        return QString::fromUtf8(bytes);
+    {
+        // QString::fromUtf8 drops a leading BOM, also the one after a stripped BOM; here
+        // every BOM is a character of the text.
+        QStringDecoder decoder(QStringConverter::Utf8, QStringConverter::Flag::ConvertInitialBom);
+        return QString(decoder.decode(bytes));
+    }
     case Unicode::Utf16LE:
     case Unicode::Utf16BE: {
         if (bytes.size() % 2 != 0)

@@ -6,6 +6,10 @@
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+#include <immintrin.h>
+#define KTR_X86_SIMD 1
+#endif
 
 namespace ByteCounts {
 
@@ -64,20 +68,48 @@ size_t utf16Units(const char *p, size_t n)
     return units;
 }
 
-bool isAscii(const char *p, size_t n)
+#ifdef KTR_X86_SIMD
+namespace {
+
+__attribute__((target("avx2"))) size_t asciiPrefixAvx2(const char *p, size_t n)
 {
     size_t k = 0;
+    while (n - k >= 64) {
+        const __m256i a = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(p + k));
+        const __m256i b = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(p + k + 32));
+        if (_mm256_movemask_epi8(_mm256_or_si256(a, b)) != 0)
+            break;
+        k += 64;
+    }
+    return k;
+}
+
+} // namespace
+#endif
+
+size_t asciiPrefix(const char *p, size_t n)
+{
+    size_t k = 0;
+#ifdef KTR_X86_SIMD
+    static const bool avx2 = __builtin_cpu_supports("avx2");
+    if (avx2)
+        k = asciiPrefixAvx2(p, n);
+#endif
     while (n - k >= 8) {
         uint64_t word;
         std::memcpy(&word, p + k, 8);
         if (word & 0x8080808080808080ULL)
-            return false;
+            break;
         k += 8;
     }
-    for (; k < n; ++k)
-        if (static_cast<unsigned char>(p[k]) >= 0x80)
-            return false;
-    return true;
+    while (k < n && static_cast<unsigned char>(p[k]) < 0x80)
+        ++k;
+    return k;
+}
+
+bool isAscii(const char *p, size_t n)
+{
+    return asciiPrefix(p, n) == n;
 }
 
 } // namespace ByteCounts

@@ -12,6 +12,8 @@ size_t count(const char *p, size_t n, char c);
 // byte, two for a four-byte sequence. Exact for valid UTF-8 that starts and ends on
 // character boundaries.
 size_t utf16Units(const char *p, size_t n);
+// How many bytes at the start are below 0x80.
+size_t asciiPrefix(const char *p, size_t n);
 // Whether every byte is below 0x80.
 bool isAscii(const char *p, size_t n);
 

@@ -3,6 +3,8 @@
 #include "ByteCounts.h"
 #include "Hit.h"
 
+#include <QStringDecoder>
+
 #include <cstring>
 
 namespace {
@@ -116,9 +118,11 @@ QString ByteLineTracker::decode(const QByteArray &bytes) const
     if (m_latin1)
         return QString::fromLatin1(bytes);
     // QString::fromUtf8 drops a leading BOM; inside a text it is a character.
-    if (bytes.startsWith("\xEF\xBB\xBF"))
-        return QChar(0xFEFF) + QString::fromUtf8(bytes.constData() + 3, bytes.size() - 3);
-    return QString::fromUtf8(bytes);
+    if (!bytes.startsWith("\xEF\xBB\xBF"))
+        return QString::fromUtf8(bytes);
+    QStringDecoder decoder(QStringConverter::Utf8,
+                           QStringConverter::Flag::Stateless | QStringConverter::Flag::ConvertInitialBom);
+    return decoder.decode(bytes);
 }
 
 QString ByteLineTracker::lineText(const ByteWindow &window)

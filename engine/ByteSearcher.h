@@ -19,6 +19,10 @@ public:
 
 private:
     bool matchesAt(const char *at) const;
+    template <bool Caseless>
+    std::ptrdiff_t findSse2(const char *data, size_t &i, size_t lastStart) const;
+    template <bool Caseless>
+    std::ptrdiff_t findAvx2(const char *data, size_t &i, size_t lastStart) const;
 
     QByteArray m_needle;
     bool m_caseless = false;

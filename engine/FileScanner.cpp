@@ -17,6 +17,7 @@
 namespace {
 
 qint64 chunkSize = 4 * 1024 * 1024;
+qint64 maxDecoded = 64 * 1024 * 1024;
 
 #ifdef Q_OS_UNIX
 int openForReading(const QString &path, qint64 &size)
@@ -87,6 +88,16 @@ void FileScanner::setChunkBytes(qint64 bytes)
 qint64 FileScanner::chunkBytes()
 {
     return chunkSize;
+}
+
+void FileScanner::setMaxDecodedBytes(qint64 bytes)
+{
+    maxDecoded = std::max<qint64>(bytes, 0);
+}
+
+qint64 FileScanner::maxDecodedBytes()
+{
+    return maxDecoded;
 }
 
 FileScanner::FileScanner(const QString &path, const SearchKey &key)
@@ -210,7 +221,7 @@ void FileScanner::chooseAfterValidation()
         return;
     }
     const qint64 size = std::max(m_fileSize, m_windowStart + m_windowSize);
-    if (size <= MaxDecodedBytes) {
+    if (size <= maxDecoded) {
         m_phase = Phase::DecodeWhole;
         if (m_wholeInWindow)
             decodeWhole(); // nothing more to read
@@ -258,7 +269,8 @@ bool FileScanner::searchWindow(std::vector<Hit> &hits)
         Hit hit;
         hit.line = m_tracker->lineNo();
         hit.position = m_tracker->units() - m_tracker->unitsOfCharAt(window, offset) + 1;
-        hit.column = std::max<qint64>(0, m_tracker->units() - m_tracker->lineStartUnits());
+        // Counted through the first code unit of the occurrence, as GetLinePos counts.
+        hit.column = std::max<qint64>(0, hit.position - m_tracker->lineStartUnits());
         hit.lineText = m_tracker->lineText(window);
         hits.push_back(std::move(hit));
         m_searchFrom = offset + 1;
@@ -292,11 +304,11 @@ void FileScanner::decodeWhole()
             return;
         }
         // Read to the end, but no further than the limit: a file that grew meanwhile is cut.
-        bytes.resize(qsizetype(std::min(m_fileSize, MaxDecodedBytes)));
+        bytes.resize(qsizetype(std::min(m_fileSize, maxDecoded)));
         qint64 got = readFully(m_fd, bytes.data(), bytes.size());
-        while (got == bytes.size() && bytes.size() < MaxDecodedBytes) {
+        while (got == bytes.size() && bytes.size() < maxDecoded) {
             const qsizetype old = bytes.size();
-            bytes.resize(std::min<qsizetype>(old * 2 + 4096, MaxDecodedBytes));
+            bytes.resize(std::min<qsizetype>(old * 2 + 4096, maxDecoded));
             const qint64 more = readFully(m_fd, bytes.data() + old, bytes.size() - old);
             if (more < 0) {
                 got = -1;

@@ -21,10 +21,10 @@
 // The values are those of the file's text as the text file component decodes it. Text that
 // is UTF-8 (and a keyword the bytes can show) is searched in its raw bytes, and only the lines
 // of occurrences are decoded; other encodings are decoded whole and searched as text, up to
-// MaxDecodedBytes. A larger file that is not UTF-8 is searched as ISO-8859-1 bytes (one
-// character a byte), since finding its legacy encoding needs the whole file in memory; with a
-// keyword that such bytes cannot show (beyond Latin-1, or non-ASCII with letter case ignored)
-// it has no occurrences.
+// maxDecodedBytes(). A larger file that is not UTF-8 is searched as ISO-8859-1 bytes (one
+// character a byte), since finding its legacy encoding needs the whole file in memory. A
+// larger file whose bytes cannot show the keyword (beyond Latin-1 in a file that is not
+// UTF-8; non-ASCII with letter case ignored; a lone surrogate) has no occurrences.
 class FileScanner
 {
 public:
@@ -39,12 +39,14 @@ public:
     // false when the file could not be opened or read; no occurrences then.
     bool readOk() const { return m_readOk; }
 
-    static constexpr qint64 MaxDecodedBytes = 64 * 1024 * 1024;
     static constexpr int MaxHitsPerStep = 4096;
     // Bytes read at a time; a file up to this size is read once and searched in memory.
-    // Settable so that tests can cross chunk borders with small files.
+    // This and the next are settable so that tests reach their limits with small files.
     static void setChunkBytes(qint64 bytes);
     static qint64 chunkBytes();
+    // The largest file decoded whole (64 MiB).
+    static void setMaxDecodedBytes(qint64 bytes);
+    static qint64 maxDecodedBytes();
 
 private:
     enum class Phase { Open, Validate, DecodeWhole, SearchBytes, SearchText, Done };

@@ -5,11 +5,11 @@
 #include <limits>
 
 JobHitSource::JobHitSource(LookAheadPipeline &pipeline, LookAheadJob &job, const SearchKey &aheadKey,
-                           std::function<bool(QString &)> readAgain)
+                           const ReadAgain &readAgain)
     : m_pipeline(pipeline)
     , m_job(job)
     , m_aheadKey(aheadKey)
-    , m_readAgain(std::move(readAgain))
+    , m_readAgain(readAgain)
 {
 }
 
@@ -17,7 +17,7 @@ bool JobHitSource::next(const SearchKey &key, Hit &hit)
 {
     if (!m_fallback && !(key == m_aheadKey)) {
         QString text;
-        if (!m_readAgain(text))
+        if (!m_readAgain(m_job.path, text))
             return false;
         m_fallback.emplace(text, m_from);
     }

@@ -17,9 +17,10 @@ class LookAheadPipeline;
 class JobHitSource : public HitSource
 {
 public:
-    // readAgain: reads the file's text the way the sequential scan does; false when it cannot.
+    // Reads a file's text the way the sequential scan does; false when it cannot.
+    using ReadAgain = std::function<bool(const QString &path, QString &text)>;
     JobHitSource(LookAheadPipeline &pipeline, LookAheadJob &job, const SearchKey &aheadKey,
-                 std::function<bool(QString &)> readAgain);
+                 const ReadAgain &readAgain);
     bool next(const SearchKey &key, Hit &hit) override;
     // The look-ahead asked to give up (the engine is gone).
     bool gaveUp() const { return m_gaveUp; }
@@ -28,7 +29,7 @@ private:
     LookAheadPipeline &m_pipeline;
     LookAheadJob &m_job;
     SearchKey m_aheadKey;
-    std::function<bool(QString &)> m_readAgain;
+    const ReadAgain &m_readAgain;
     std::vector<Hit> m_batch;
     size_t m_index = 0;
     bool m_done = false;

@@ -4,6 +4,7 @@
 #include "Hit.h"
 
 #include <QString>
+#include <QVarLengthArray>
 
 #include <atomic>
 #include <memory>
@@ -23,12 +24,14 @@ struct LookAheadJob
 
     struct Child
     {
-        QString path;
+        QString name;
         int kind = 0;
         std::shared_ptr<LookAheadJob> job; // a folder's listing, a matching file's scan, or none
     };
+    // The indices of the walk down to an entry; compared as a whole, they order the walk.
+    using Key = QVarLengthArray<quint32, 12>;
 
-    LookAheadJob(Kind k, QString p, std::vector<quint32> order)
+    LookAheadJob(Kind k, QString p, Key order)
         : kind(k)
         , path(std::move(p))
         , key(std::move(order))
@@ -37,7 +40,7 @@ struct LookAheadJob
 
     const Kind kind;
     const QString path;
-    const std::vector<quint32> key; // the indices of the walk down to this entry
+    const Key key;
 
     std::atomic<State> state = State::Pending;
     bool ownedByReplay = false;          // the replay took it over; no worker touches it again

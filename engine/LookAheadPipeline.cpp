@@ -20,7 +20,7 @@ LookAheadPipeline::LookAheadPipeline(const QString &root, const QString &wildCar
 {
     m_replayMatcher.setOption(true);
     m_replayMatcher.setWildCard(m_wildCard);
-    m_root = std::make_shared<LookAheadJob>(LookAheadJob::Kind::List, root, std::vector<quint32>{});
+    m_root = std::make_shared<LookAheadJob>(LookAheadJob::Kind::List, root, LookAheadJob::Key{});
     m_queue.push(m_root);
     for (int k = 0; k < workers; ++k)
         m_workers.emplace_back([this] { work(); });
@@ -104,7 +104,7 @@ void LookAheadPipeline::list(LookAheadJob &job, CWildCard &matcher)
     for (size_t k = 0; k < entries.size(); ++k) {
         const CFile::Entry &entry = entries[k];
         LookAheadJob::Child child;
-        child.path = CFile::EntryPath(job.path, entry.name);
+        child.name = entry.name;
         child.kind = entry.kind;
         if (entry.kind == CFile::Folder || entry.kind == CFile::File) {
             bool wanted = entry.kind == CFile::Folder;
@@ -114,11 +114,11 @@ void LookAheadPipeline::list(LookAheadJob &job, CWildCard &matcher)
                 wanted = matcher.IsMatch();
             }
             if (wanted) {
-                std::vector<quint32> key = job.key;
-                key.push_back(quint32(k));
+                LookAheadJob::Key key = job.key;
+                key.append(quint32(k));
                 child.job = std::make_shared<LookAheadJob>(
-                    entry.kind == CFile::Folder ? LookAheadJob::Kind::List : LookAheadJob::Kind::Scan, child.path,
-                    std::move(key));
+                    entry.kind == CFile::Folder ? LookAheadJob::Kind::List : LookAheadJob::Kind::Scan,
+                    CFile::EntryPath(job.path, entry.name), std::move(key));
                 jobs.push_back(child.job);
             }
         }
@@ -368,15 +368,12 @@ void LookAheadPipeline::discard(std::shared_ptr<LookAheadJob> job)
 
 void LookAheadPipeline::release(LookAheadJob &job)
 {
+    // What the job holds is freed with its listing, by a worker (see discard).
     const bool wasOver = overBudget();
     job.released = true;
-    dropCharge(job, job.charge);
-    countAhead(job, false);
-    const State state = job.state.load();
-    if (state == State::Done || state == State::Parked || job.ownedByReplay) {
-        job.scanner.reset();
-        job.hits.clear();
-        job.children.clear();
-    }
+    if (job.charge.load(std::memory_order_relaxed) != 0)
+        dropCharge(job, job.charge);
+    if (job.countedAhead.load(std::memory_order_relaxed))
+        countAhead(job, false);
     budgetFreed(wasOver);
 }

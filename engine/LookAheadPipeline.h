@@ -7,6 +7,7 @@
 
 #include <QString>
 
+#include <algorithm>
 #include <atomic>
 #include <condition_variable>
 #include <functional>
@@ -62,7 +63,7 @@ private:
     {
         bool operator()(const std::shared_ptr<LookAheadJob> &a, const std::shared_ptr<LookAheadJob> &b) const
         {
-            return a->key > b->key;
+            return std::lexicographical_compare(b->key.begin(), b->key.end(), a->key.begin(), a->key.end());
         }
     };
 

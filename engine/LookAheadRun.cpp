@@ -16,16 +16,22 @@ LookAheadRun::LookAheadRun(ClassKTR &engine)
     : m_engine(engine)
     , m_alive(&engine)
 {
+    m_readAgain = [this](const QString &path, QString &text) {
+        if (!m_engine.Reader)
+            m_engine.Reader = std::make_unique<CTextFile>();
+        m_engine.Reader->setPath(path);
+        try {
+            return m_engine.Reader->ReadText(text);
+        } catch (const std::bad_alloc &) {
+            return false;
+        }
+    };
 }
 
 LookAheadRun::~LookAheadRun() = default;
 
-#include <QElapsedTimer>
-#include <cstdio>
 int LookAheadRun::run()
 {
-    QElapsedTimer dbgT; dbgT.start();
-    struct D { QElapsedTimer &t; ~D(){ fprintf(stderr, "replay total %.1f ms\n", t.nsecsElapsed()/1e6);} } dbgD{dbgT};
     // The look-ahead works with the settings as they are now; the replay checks them at
     // every step and falls back to the engine's own steps once they differ.
     m_aheadWildCard = m_engine.Matcher->WildCard();
@@ -45,7 +51,7 @@ int LookAheadRun::run()
         std::shared_ptr<LookAheadJob> listing;
         size_t next = 0;
     };
-    std::vector<Frame> stack; qint64 dbgWait = 0; int dbgOwn = 0;
+    std::vector<Frame> stack;
     bool failed = false;
     const std::shared_ptr<LookAheadJob> root = m_pipeline->root();
     if (root->path.isEmpty() || !m_pipeline->waitListed(*root)) {
@@ -57,7 +63,6 @@ int LookAheadRun::run()
     } else {
         stack.push_back({root});
     }
-    fprintf(stderr, "root listed at %.1f ms\n", dbgT.nsecsElapsed()/1e6);
 
     while (!stack.empty()) {
         if (m_engine.Cancel())
@@ -69,14 +74,15 @@ int LookAheadRun::run()
             stack.pop_back();
             continue;
         }
-        const LookAheadJob::Child child = top.listing->children[top.next++];
-        if (!replayEntry(child))
+        // The listing stays in its frame while the entry is replayed, so a reference will do.
+        const LookAheadJob &listing = *top.listing;
+        const LookAheadJob::Child &child = listing.children[top.next++];
+        if (!replayEntry(listing, child))
             return -1; // the engine is gone
         if (child.kind == CFile::Folder) {
-            qint64 w0 = dbgT.nsecsElapsed();
             if (!m_pipeline->waitListed(*child.job))
                 return -1;
-            dbgWait += dbgT.nsecsElapsed() - w0; if (child.job->ownedByReplay) ++dbgOwn;
+
             if (child.job->listOk)
                 stack.push_back({child.job});
             else
@@ -84,25 +90,25 @@ int LookAheadRun::run()
         }
     }
 
-    fprintf(stderr, "walk replayed at %.1f ms, waited %.1f ms, own %d\n", dbgT.nsecsElapsed()/1e6, dbgWait/1e6, dbgOwn);
     const int result = (failed || m_engine.Cancel()) ? -1 : 0;
     bool cancel = m_engine.Cancel();
     m_engine.CF_D_ListProcess(QString(), CFile::End, cancel);
     return result;
 }
 
-bool LookAheadRun::replayEntry(const LookAheadJob::Child &child)
+bool LookAheadRun::replayEntry(const LookAheadJob &listing, const LookAheadJob::Child &child)
 {
     if (child.kind != CFile::File || m_engine.m_settingsChanges != m_aheadSettings) {
-        // Not a file, or the pattern changed: the engine's own steps, as the walker would call them.
+        // Not a file, or the settings changed: the engine's own steps, as the walker calls them.
+        const QString path = child.job ? child.job->path : CFile::EntryPath(listing.path, child.name);
         bool cancel = m_engine.Cancel();
-        m_engine.CF_D_ListProcess(child.path, child.kind, cancel);
+        m_engine.CF_D_ListProcess(path, child.kind, cancel);
         return !m_alive.isNull();
     }
     if (!m_engine.beginEntry())
         return false;
     if (child.job) {
-        const bool alive = reportScan(child.path, *child.job);
+        const bool alive = reportScan(child.job->path, *child.job);
         if (!alive)
             return false;
         m_pipeline->release(*child.job);
@@ -112,16 +118,6 @@ bool LookAheadRun::replayEntry(const LookAheadJob::Child &child)
 
 bool LookAheadRun::reportScan(const QString &path, LookAheadJob &job)
 {
-    auto readAgain = [this, &path](QString &text) {
-        if (!m_engine.Reader)
-            m_engine.Reader = std::make_unique<CTextFile>();
-        m_engine.Reader->setPath(path);
-        try {
-            return m_engine.Reader->ReadText(text);
-        } catch (const std::bad_alloc &) {
-            return false;
-        }
-    };
-    JobHitSource hits(*m_pipeline, job, m_pipeline->key(), readAgain);
+    JobHitSource hits(*m_pipeline, job, m_pipeline->key(), m_readAgain);
     return m_engine.reportHits(hits, path) && !hits.gaveUp();
 }

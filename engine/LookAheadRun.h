@@ -1,5 +1,6 @@
 #pragma once
 
+#include "JobHitSource.h"
 #include "LookAheadJob.h"
 
 #include <QPointer>
@@ -22,7 +23,7 @@ public:
     int run();
 
 private:
-    bool replayEntry(const LookAheadJob::Child &child);
+    bool replayEntry(const LookAheadJob &listing, const LookAheadJob::Child &child);
     bool reportScan(const QString &path, LookAheadJob &job);
 
     ClassKTR &m_engine;
@@ -30,4 +31,5 @@ private:
     QString m_aheadWildCard;
     quint64 m_aheadSettings = 0;
     std::unique_ptr<LookAheadPipeline> m_pipeline;
+    JobHitSource::ReadAgain m_readAgain;
 };

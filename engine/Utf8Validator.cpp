@@ -1,5 +1,7 @@
 #include "Utf8Validator.h"
 
+#include "ByteCounts.h"
+
 #include <cstdint>
 #include <cstring>
 
@@ -11,15 +13,8 @@ bool Utf8Validator::feed(const char *data, size_t n)
     const auto *const end = p + n;
     while (p < end) {
         if (m_pending == 0) {
-            // Most text is ASCII: skip it sixteen bytes at a time.
-            while (end - p >= 16) {
-                uint64_t a, b;
-                std::memcpy(&a, p, 8);
-                std::memcpy(&b, p + 8, 8);
-                if ((a | b) & 0x8080808080808080ULL)
-                    break;
-                p += 16;
-            }
+            // Most text is ASCII: skip it many bytes at a time.
+            p += ByteCounts::asciiPrefix(reinterpret_cast<const char *>(p), size_t(end - p));
             if (p == end)
                 break;
             const unsigned char c = *p++;

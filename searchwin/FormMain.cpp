@@ -1,5 +1,6 @@
 #include "FormMain.h"
 
+#include "AddHistory.h"
 #include "ClassKTR.h"
 #include "Messages.h"
 #include "ProgressCaption.h"
@@ -8,18 +9,17 @@
 #include "SearchWindowLayout.h"
 #include "ShellOpen.h"
 #include "Twips.h"
-#include "AddHistory.h"
 #include "WildCardMenu.h"
 
 #include <QAction>
 #include <QApplication>
-#include <QPointer>
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QCursor>
 #include <QItemSelectionModel>
 #include <QListView>
 #include <QMenu>
+#include <QPointer>
 #include <QPushButton>
 #include <QTimer>
 

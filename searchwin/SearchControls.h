@@ -8,7 +8,8 @@ class QPushButton;
 class QWidget;
 
 // The controls of a search window, created on it at their design places (twips), with their
-// captions, names and keyboard focus order.
+// captions, names and keyboard focus order. The two lists are ResultListViews (QListViews
+// that place rows by arithmetic, for millions of rows).
 class SearchControls
 {
 public:

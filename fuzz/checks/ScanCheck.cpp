@@ -4,6 +4,7 @@
 
 #include <ClassKTR.h>
 #include <CTextFile.h>
+#include <FileScanner.h>
 
 #include <QDir>
 #include <QFile>
@@ -53,6 +54,26 @@ QString folded(const QString &text)
     return out;
 }
 
+// Sets the engine's read size for one search and puts the old one back after it.
+class ChunkBytes
+{
+public:
+    explicit ChunkBytes(int choice)
+        : m_old(FileScanner::chunkBytes())
+    {
+        // Small reads make even a short input cross read borders, at every kind of place.
+        static constexpr qint64 sizes[] = {0, 16, 17, 31, 64, 100, 1000, 4096};
+        if (sizes[choice] > 0)
+            FileScanner::setChunkBytes(sizes[choice]);
+    }
+    ~ChunkBytes() { FileScanner::setChunkBytes(m_old); }
+    ChunkBytes(const ChunkBytes &) = delete;
+    ChunkBytes &operator=(const ChunkBytes &) = delete;
+
+private:
+    qint64 m_old;
+};
+
 QString hitText(const Hit &hit)
 {
     return QStringLiteral("(line %1, column %2, position %3)").arg(hit.selY).arg(hit.selX).arg(hit.position);
@@ -64,6 +85,8 @@ bool scan(const std::uint8_t *data, std::size_t size, QString &why)
 {
     FuzzInput input(data, size);
     const bool ignoreCase = input.flag(0);
+    const ChunkBytes chunk(size > 0 ? (data[0] >> 1) & 7 : 0);
+    const bool lookAhead = !input.flag(4);
     const QString keyword = input.nextString();
     const QByteArray content = input.rest();
 
@@ -82,6 +105,7 @@ bool scan(const std::uint8_t *data, std::size_t size, QString &why)
     engine.setKeyWord(keyword);
     engine.setCompare(ignoreCase ? 1 : 0);
     engine.setCancel(false);
+    engine.setLookAhead(lookAhead);
 
     QList<Hit> hits;
     int ends = 0;

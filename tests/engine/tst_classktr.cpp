@@ -3,6 +3,7 @@
 #include "PendingMessages.h"
 
 #include <QDir>
+#include <QRandomGenerator>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
@@ -346,6 +347,61 @@ private slots:
         });
         QCOMPARE(engine->Run(), -1);
         QCOMPARE(hits, 2);
+    }
+
+    // The look-ahead gives the very events of the walk on one thread, also when a stop comes at
+    // any point: over a tree of many folders and files of every kind, a file with enough
+    // occurrences to be parked, and names that do not match.
+    void lookAheadMatchesSequential_data()
+    {
+        QTest::addColumn<QString>("keyWord");
+        QTest::addColumn<int>("compare");
+        QTest::newRow("kw exact") << "kw" << 0;
+        QTest::newRow("kw caseless") << "KW" << 1;
+        QTest::newRow("one letter") << "a" << 0;
+        QTest::newRow("non-ASCII caseless") << u"\u00e9"_qs << 1;
+    }
+    void lookAheadMatchesSequential()
+    {
+        QFETCH(QString, keyWord);
+        QFETCH(int, compare);
+        QTemporaryDir dir;
+        QRandomGenerator rng(12345);
+        static const QList<QByteArray> parts = {"a", "kw ", "KW", "\r\n", "\n", "\r", "\xc3\xa9", "\xc3\x89",
+                                                "\xf0\x9f\x98\x80", "\xff", QByteArray("\0", 1), "x y "};
+        for (int f = 0; f < 400; ++f) {
+            QString folder = dir.path();
+            for (int depth = int(rng.bounded(4)); depth > 0; --depth)
+                folder += QStringLiteral("/d%1").arg(rng.bounded(3));
+            QByteArray bytes;
+            const int pieces = int(rng.bounded(60));
+            const bool binary = rng.bounded(10) == 0;
+            for (int k = 0; k < pieces; ++k) {
+                const QByteArray &part = parts.at(int(rng.bounded(quint32(parts.size()))));
+                if (binary || (part != "\xff" && part.size() != 1) || part == "a" || part == "\n" || part == "\r")
+                    bytes += part;
+            }
+            writeFile(QStringLiteral("%1/f%2.%3").arg(folder).arg(f).arg(rng.bounded(4) == 0 ? "bin" : "txt"), bytes);
+        }
+        writeFile(dir.path() + "/d0/many.txt", QByteArray(40000, 'a') + "\nkw");
+
+        auto events = [&](bool lookAhead, int stopAt) {
+            ClassKTR engine;
+            prepare(engine, dir.path(), "*.txt", keyWord, compare, lookAhead);
+            EngineRecorder rec(engine, dir.path());
+            rec.onEvent = [&](qsizetype index) {
+                if (index == stopAt)
+                    engine.setCancel(true);
+            };
+            const int result = engine.Run();
+            rec.events << QString::number(result);
+            return rec.events;
+        };
+        const QStringList whole = events(false, -1);
+        QVERIFY(whole.size() > 1000);
+        QCOMPARE(events(true, -1), whole);
+        for (const int stopAt : {0, 1, 5, 77, 300, 1000, int(whole.size()) / 2, int(whole.size()) - 3})
+            QCOMPARE(events(true, stopAt), events(false, stopAt));
     }
 
     // A file that vanishes before its turn is skipped with its one tick.

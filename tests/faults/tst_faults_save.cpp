@@ -25,6 +25,7 @@
 
 #include <memory>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 
 using FaultFiles::contentOf;
 using FaultFiles::entryNames;
@@ -89,6 +90,10 @@ private slots:
     void saveFails();
     void saveAsNobody_data();
     void saveAsNobody();
+    void openRefused_data();
+    void openRefused();
+    void binaryUnchangedSave_data();
+    void binaryUnchangedSave();
 };
 
 void tst_faults_save::saveFails_data()
@@ -232,6 +237,68 @@ void tst_faults_save::saveAsNobody()
     struct stat st {};
     QVERIFY(::stat(QFile::encodeName(path).constData(), &st) == 0);
     QCOMPARE(int(st.st_mode & 07777), fileMode); // a save keeps the file's mode
+}
+
+void tst_faults_save::openRefused_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::newRow("missing file") << QStringLiteral("missing");
+    QTest::newRow("folder") << QStringLiteral("folder");
+    QTest::newRow("FIFO without a writer") << QStringLiteral("fifo");
+    QTest::newRow("endless device") << QStringLiteral("device");
+}
+
+// A hit whose file has since gone or become something else: opening it must neither hang
+// (a FIFO blocks on open, /dev/zero never ends) nor show an empty text that Save would
+// write over the file. The viewer says "A file cannot be read." and stays refused.
+void tst_faults_save::openRefused()
+{
+    QFETCH(QString, kind);
+    QTemporaryDir tmp;
+    const QString path = tmp.filePath(QStringLiteral("hit.txt"));
+    const QByteArray native = QFile::encodeName(path);
+    if (kind == u"folder")
+        QVERIFY(QDir().mkpath(path));
+    else if (kind == u"fifo")
+        QVERIFY(::mkfifo(native.constData(), 0644) == 0);
+    else if (kind == u"device" && ::mknod(native.constData(), S_IFCHR | 0644, makedev(1, 5)) != 0)
+        QSKIP("this system does not let the test make a device node");
+
+    YesToAll messages;
+    FormFileView view;
+    view.setPath(path);
+    QVERIFY(view.Error());
+    QCOMPARE(messages.texts, QStringList{QStringLiteral("A file cannot be read.")});
+}
+
+void tst_faults_save::binaryUnchangedSave_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QByteArray all;
+    for (int b = 0; b < 256; ++b)
+        all.append(char(b));
+    QTest::newRow("every byte value") << all.repeated(8);
+    QTest::newRow("NUL bytes and lone CRs") << QByteArray("a\0b\rc\r\r\n\0\0d\n\r", 13);
+    QTest::newRow("invalid UTF-8") << QByteArray("ok \xc3\x28 \xa0\xa1 \xed\xa0\x80 \xf4\x90\x80\x80");
+    QTest::newRow("Unicode line and paragraph separators")
+        << QByteArray("a\xe2\x80\xa8" "b\xe2\x80\xa9" "c\xc2\x85" "d\x0c" "e\x0b" "f\r\n" "g\n");
+    QTest::newRow("UTF-16 LE, odd length") << QByteArray("\xff\xfeA\0B\0C", 7);
+}
+
+// A binary file opened in the viewer and saved without a change comes back byte for byte.
+void tst_faults_save::binaryUnchangedSave()
+{
+    QFETCH(QByteArray, bytes);
+    QTemporaryDir tmp;
+    const QString path = tmp.filePath(QStringLiteral("blob.bin"));
+    QVERIFY(putFile(path, bytes));
+    YesToAll messages;
+    FormFileView view;
+    view.setPath(path);
+    QVERIFY(!view.Error());
+    view.mnuSave_Click();
+    QCOMPARE(messages.texts, QStringList{QStringLiteral("May I save this Text?")});
+    QCOMPARE(contentOf(path), bytes);
 }
 
 QTEST_MAIN(tst_faults_save)

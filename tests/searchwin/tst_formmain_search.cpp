@@ -57,6 +57,7 @@ private slots:
     void init() { PendingMessages::setSliceMs(8); }
     void rowsAndHitPositions();
     void resultListsShowTheRows();
+    void pathsAndTextsBeyondAscii();
     void clickKeepsThePathOnTheSameRow();
     void doubleClickOpensTheHit();
     void captionTurns();
@@ -114,6 +115,23 @@ void tst_FormMainSearch::resultListsShowTheRows()
     QCOMPARE(pathList->model()->rowCount(), 0);
     QCOMPARE(window.ListMainCount(), 0);
     QCOMPARE(window.HitPositions(), QList<int>{0});
+}
+
+void tst_FormMainSearch::pathsAndTextsBeyondAscii()
+{
+    SearchFixture fixture;
+    const QString path = fixture.write(QStringLiteral("dir with space/\u00fc \"q\"/\u65e5\u672c.txt"),
+                                       QStringLiteral("\u691c\u7d22\u3059\u308b\r\n\u518d\u691c\u7d22 \U0001F600\r\n").toUtf8());
+    FormMain window;
+    prepare(window, fixture.root() + QStringLiteral("/dir with space"), QStringLiteral("\u691c\u7d22"));
+    window.Run(true);
+    QVERIFY(fixture.messages.isEmpty());
+    QCOMPARE(window.ListMainCount(), 2);
+    QCOMPARE(window.ListHitPathText(0), path);
+    QCOMPARE(window.ListHitPathText(1), path);
+    QCOMPARE(window.ListMainText(0), QStringLiteral("00001/00001 |\u691c\u7d22\u3059\u308b"));
+    QCOMPARE(window.ListMainText(1), QStringLiteral("00002/00002 |\u518d\u691c\u7d22 \U0001F600"));
+    QCOMPARE(window.HitPositions(), (QList<int>{1, 8, 0}));
 }
 
 void tst_FormMainSearch::clickKeepsThePathOnTheSameRow()

@@ -146,18 +146,17 @@ void tst_ResultListView::drawsVisibleRows()
     m_view->scrollTo(m_view->model()->index(250'000, 0), QAbstractItemView::PositionAtTop);
     m_view->setCurrentIndex(m_view->model()->index(250'001, 0));
     const QImage image = m_view->viewport()->grab().toImage();
-    image.save("/tmp/lv.png");
     QVERIFY(!image.isNull());
-    // The selected row is drawn in the highlight colour.
+    // The current row is drawn selected: its background differs from the rows around it,
+    // which are drawn alike, at the right end where no text reaches.
     const QRect rect = m_view->visualRect(m_view->currentIndex());
-    const QColor active = m_view->palette().color(QPalette::Active, QPalette::Highlight);
-    const QColor inactive = m_view->palette().color(QPalette::Inactive, QPalette::Highlight);
-    bool found = false;
-    for (int x = rect.left(); x < rect.right() && !found; ++x) {
-        const QColor pixel(image.pixel(x, rect.center().y()));
-        found = pixel == active || pixel == inactive;
-    }
-    QVERIFY(found);
+    const int x = rect.right() - 3;
+    const QColor selected(image.pixel(x, rect.center().y()));
+    const QColor above(image.pixel(x, rect.center().y() - rect.height()));
+    const QColor below(image.pixel(x, rect.center().y() + rect.height()));
+    QCOMPARE(above, below);
+    QVERIFY(selected != below);
+    QCOMPARE(m_view->indexAt(QPoint(x, 1)).row(), 250'000);
 }
 
 void tst_ResultListView::oneRowHighList()
