@@ -15,8 +15,9 @@ import tempfile
 from dataclasses import dataclass
 from pathlib import Path
 
-import corpus
-import hitcheck
+sys.dont_write_bytecode = True  # no __pycache__ in the source tree
+import corpus  # noqa: E402
+import hitcheck  # noqa: E402
 
 
 @dataclass(frozen=True)

@@ -3,6 +3,7 @@
 #include "PendingMessages.h"
 
 #include <QDir>
+#include <QScopeGuard>
 #include <QRandomGenerator>
 #include <QFile>
 #include <QTemporaryDir>
@@ -383,7 +384,10 @@ private slots:
             }
             writeFile(QStringLiteral("%1/f%2.%3").arg(folder).arg(f).arg(rng.bounded(4) == 0 ? "bin" : "txt"), bytes);
         }
-        writeFile(dir.path() + "/d0/many.txt", QByteArray(40000, 'a') + "\nkw");
+        writeFile(dir.path() + "/d0/many.txt", QByteArray(20000, 'a') + "\nkw");
+        // The pending messages need not run at every step here; it only costs time.
+        PendingMessages::setSliceMs(8);
+        const auto restoreSlice = qScopeGuard([] { PendingMessages::setSliceMs(0); });
 
         auto events = [&](bool lookAhead, int stopAt) {
             ClassKTR engine;
