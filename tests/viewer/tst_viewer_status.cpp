@@ -78,6 +78,8 @@ void TestViewerStatus::statusLine_data()
         << QByteArray("\t\tx") << 2 << 1 << u"Sel XY - [Y00001/X00003] | Sel Text - [x]"_qs;
     QTest::newRow("a surrogate pair is two columns")
         << u"😀x"_qs.toUtf8() << 2 << 1 << u"Sel XY - [Y00001/X00003] | Sel Text - [x]"_qs;
+    QTest::newRow("a paragraph separator is a character of its line")
+        << u"a\u2029bc\nd"_qs.toUtf8() << 2 << 1 << u"Sel XY - [Y00001/X00003] | Sel Text - [b]"_qs;
     QTest::newRow("same text, other start")
         << QByteArray("ab ab") << 3 << 2 << u"Sel XY - [Y00001/X00004] | Sel Text - [ab]"_qs;
     QTest::newRow("line ends in the selection drawn as arrows")

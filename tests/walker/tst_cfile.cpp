@@ -44,8 +44,10 @@ public:
     {
         connect(&walker, &CFile::ListProcess, this, [this](const QString &path, int kind, bool &) {
             entries.append({kind == CFile::End ? path : path.mid(m_root.size()), kind});
+            // A copy: a nested walk in the handler appends, which may move the list's elements.
+            const Entry entry = entries.last();
             if (onEntry)
-                onEntry(entries.last());
+                onEntry(entry);
         });
     }
     Entries entries;
