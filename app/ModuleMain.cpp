@@ -1,5 +1,6 @@
 #include "ModuleMain.h"
 
+#include "AppIcon.h"
 #include "FormParent.h"
 #include "LastWindowWatcher.h"
 
@@ -61,6 +62,8 @@ void SetApplicationInfo()
                                                 .arg(KTR_VERSION_MAJOR)
                                                 .arg(KTR_VERSION_MINOR)
                                                 .arg(KTR_VERSION_PATCH));
+    if (qobject_cast<QGuiApplication *>(QCoreApplication::instance()))
+        QGuiApplication::setWindowIcon(AppIcon());
 }
 
 QString BarCaption()

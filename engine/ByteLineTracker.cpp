@@ -1,9 +1,6 @@
 #include "ByteLineTracker.h"
 
 #include "ByteCounts.h"
-#include "Hit.h"
-
-#include <QStringDecoder>
 
 #include <cstring>
 
@@ -50,13 +47,6 @@ ByteLineTracker::ByteLineTracker(qint64 textStart, bool latin1, bool ascii)
     , m_counted(textStart)
     , m_lineStart(textStart)
 {
-}
-
-qint64 ByteLineTracker::maxLineBytes()
-{
-    // A UTF-8 character takes at most three bytes per UTF-16 unit; the extra bytes make sure
-    // a cut line still has one unit more than it keeps, to tell a cut pair.
-    return 3 * LineText::MaxChars + 4;
 }
 
 qint64 ByteLineTracker::unitsIn(const char *p, qint64 n) const
@@ -113,31 +103,14 @@ void ByteLineTracker::keepLineHead(const ByteWindow &window, qint64 newStart)
         m_head.append(window.at(from), to - from);
 }
 
-QString ByteLineTracker::decode(const QByteArray &bytes) const
-{
-    if (m_latin1)
-        return QString::fromLatin1(bytes);
-    // QString::fromUtf8 drops a leading BOM; inside a text it is a character.
-    if (!bytes.startsWith("\xEF\xBB\xBF"))
-        return QString::fromUtf8(bytes);
-    QStringDecoder decoder(QStringConverter::Utf8,
-                           QStringConverter::Flag::Stateless | QStringConverter::Flag::ConvertInitialBom);
-    return decoder.decode(bytes);
-}
-
-QString ByteLineTracker::lineText(const ByteWindow &window)
+QByteArrayView ByteLineTracker::lineBytes(const ByteWindow &window, QByteArray &scratch) const
 {
     const qint64 start = m_lineStart;
-    if (start == m_cachedStart)
-        return m_cachedText;
     const qint64 limit = start + maxLineBytes();
-    QByteArray bytes;
-    qint64 from = start;
-    if (start < window.start && m_headStart == start) {
-        bytes = m_head;
-        from = start + m_head.size();
-    }
-    from = std::max(from, window.start);
+    qint64 from = std::max(start, window.start);
+    const bool headKept = start < window.start && m_headStart == start;
+    if (headKept)
+        from = std::max(window.start, start + m_head.size());
     const qint64 scanEnd = std::min(limit, window.end());
     qint64 end = from;
     if (from < scanEnd) {
@@ -147,16 +120,11 @@ QString ByteLineTracker::lineText(const ByteWindow &window)
         const qint64 stop = lf ? lf - p : n;
         const char *cr = static_cast<const char *>(std::memchr(p, '\r', size_t(stop)));
         end = from + (cr ? cr - p : stop);
-        bytes.append(p, end - from);
     }
-    QString text = decode(bytes);
-    if (text.size() > LineText::MaxChars) {
-        qsizetype cut = LineText::MaxChars;
-        if (text.at(cut - 1).isHighSurrogate() && text.at(cut).isLowSurrogate())
-            --cut; // a cut line does not end in half a pair
-        text.truncate(cut);
-    }
-    m_cachedStart = start;
-    m_cachedText = text;
-    return text;
+    if (!headKept)
+        return end > from ? QByteArrayView(window.at(from), end - from) : QByteArrayView();
+    scratch = m_head;
+    if (end > from)
+        scratch.append(window.at(from), end - from);
+    return QByteArrayView(scratch);
 }

@@ -1,8 +1,10 @@
 #pragma once
 
 #include "ByteWindow.h"
+#include "LineText.h"
 
 #include <QByteArray>
+#include <QByteArrayView>
 #include <QString>
 
 // Follows lines and UTF-16 positions through the bytes of a file as they pass by in windows,
@@ -31,15 +33,15 @@ public:
     // The units of the one character that starts at offset (a lead byte or a Latin-1 byte).
     int unitsOfCharAt(const ByteWindow &window, qint64 offset) const;
 
-    // The text of the current line, cut to LineText::MaxChars. The window must hold the line
-    // up to its end, or up to the byte limit of the cut.
-    QString lineText(const ByteWindow &window);
-    // Bytes that a cut line text can need after the line's start.
-    static qint64 maxLineBytes();
+    // The bytes of the current line, at most LineText::MaxBytes of them: in the window, or
+    // gathered in scratch when the line began before it. The window must hold the line up to
+    // its end, or up to that limit.
+    QByteArrayView lineBytes(const ByteWindow &window, QByteArray &scratch) const;
+    bool isLatin1() const { return m_latin1; }
+    static qint64 maxLineBytes() { return LineText::MaxBytes; }
 
 private:
     qint64 unitsIn(const char *p, qint64 n) const;
-    QString decode(const QByteArray &bytes) const;
 
     qint64 m_textStart;
     bool m_latin1;
@@ -54,7 +56,4 @@ private:
     // The beginning of the current line, once it has left the window.
     qint64 m_headStart = -1;
     QByteArray m_head;
-
-    qint64 m_cachedStart = -1;
-    QString m_cachedText;
 };

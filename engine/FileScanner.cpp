@@ -22,11 +22,13 @@ qint64 maxDecoded = 64 * 1024 * 1024;
 #ifdef Q_OS_UNIX
 int openForReading(const QString &path, qint64 &size)
 {
-    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
+    // O_NONBLOCK: opening a FIFO put in place of a file would otherwise wait for a writer
+    // (reads of a regular file are not affected by it).
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
     if (fd < 0)
         return -1;
     struct stat st;
-    // Only a regular file is read: a FIFO put in place of a file would block the search.
+    // Only a regular file is read: a FIFO or a device would block or never end.
     if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
         ::close(fd);
         return -1;
@@ -111,8 +113,10 @@ FileScanner::~FileScanner()
     finish();
 }
 
-bool FileScanner::step(std::vector<Hit> &hits)
+bool FileScanner::step(HitBatch &hits)
 {
+    m_lastLineIndex = -1; // lines are shared within one batch
+    m_lastLineData = nullptr;
     try {
         switch (m_phase) {
         case Phase::Open:
@@ -160,9 +164,9 @@ bool FileScanner::open()
         return false;
     }
     m_keep = qint64(std::max(m_key.needle().size(), m_key.pattern().size()) * 4) + ByteLineTracker::maxLineBytes() + 2;
-    // A file smaller than a chunk gets a buffer of its size (and a little, to see it end).
-    const qint64 want = std::min(chunkSize, m_fileSize + 1) + m_keep;
-    m_buffer = BufferPool::take(size_t(want));
+    // Every file of a search asks for the same size, so the pool's buffers serve them all
+    // (only the pages a file fills are ever touched).
+    m_buffer = BufferPool::take(size_t(chunkSize + m_keep));
     return true;
 }
 
@@ -245,7 +249,7 @@ void FileScanner::startByteSearch(bool latin1)
         fail();
 }
 
-bool FileScanner::searchWindow(std::vector<Hit> &hits)
+bool FileScanner::searchWindow(HitBatch &hits)
 {
     const ByteWindow window{m_buffer.data.get(), m_windowStart, m_windowSize, m_atEnd};
     const qint64 m = qint64(m_searcher->size());
@@ -266,13 +270,15 @@ bool FileScanner::searchWindow(std::vector<Hit> &hits)
         }
         const qint64 offset = window.start + at;
         m_tracker->advance(window, offset + 1);
-        Hit hit;
-        hit.line = m_tracker->lineNo();
-        hit.position = m_tracker->units() - m_tracker->unitsOfCharAt(window, offset) + 1;
+        const qint64 position = m_tracker->units() - m_tracker->unitsOfCharAt(window, offset) + 1;
         // Counted through the first code unit of the occurrence, as GetLinePos counts.
-        hit.column = std::max<qint64>(0, hit.position - m_tracker->lineStartUnits());
-        hit.lineText = m_tracker->lineText(window);
-        hits.push_back(std::move(hit));
+        const qint64 column = std::max<qint64>(0, position - m_tracker->lineStartUnits());
+        if (m_lastLineIndex < 0 || m_lastLineStart != m_tracker->lineStart()) {
+            const QByteArrayView line = m_tracker->lineBytes(window, m_lineScratch);
+            m_lastLineIndex = hits.addLineBytes(line.data(), line.size(), m_tracker->isLatin1());
+            m_lastLineStart = m_tracker->lineStart();
+        }
+        hits.add(m_tracker->lineNo(), column, position, m_lastLineIndex);
         m_searchFrom = offset + 1;
     }
     return true;
@@ -328,7 +334,7 @@ void FileScanner::decodeWhole()
     m_phase = Phase::SearchText;
 }
 
-void FileScanner::searchText(std::vector<Hit> &hits)
+void FileScanner::searchText(HitBatch &hits)
 {
     Hit hit;
     for (int produced = 0; produced < MaxHitsPerStep; ++produced) {
@@ -337,7 +343,11 @@ void FileScanner::searchText(std::vector<Hit> &hits)
             m_phase = Phase::Done;
             return;
         }
-        hits.push_back(std::move(hit));
+        if (m_lastLineIndex < 0 || hit.lineText.constData() != m_lastLineData) {
+            m_lastLineIndex = hits.addLineText(hit.lineText);
+            m_lastLineData = hit.lineText.constData();
+        }
+        hits.add(hit.line, hit.column, hit.position, m_lastLineIndex);
     }
 }
 

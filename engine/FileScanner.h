@@ -3,7 +3,7 @@
 #include "BufferPool.h"
 #include "ByteLineTracker.h"
 #include "ByteSearcher.h"
-#include "Hit.h"
+#include "HitBatch.h"
 #include "SearchKey.h"
 #include "TextScanner.h"
 #include "Utf8Validator.h"
@@ -35,7 +35,7 @@ public:
 
     // Does one piece of the work (a read of at most one chunk, or up to MaxHitsPerStep
     // occurrences) and appends the occurrences found to hits. false when the file is done.
-    bool step(std::vector<Hit> &hits);
+    bool step(HitBatch &hits);
     // false when the file could not be opened or read; no occurrences then.
     bool readOk() const { return m_readOk; }
 
@@ -57,10 +57,10 @@ private:
     void validateWindow();
     void chooseAfterValidation();
     void startByteSearch(bool latin1);
-    bool searchWindow(std::vector<Hit> &hits);
+    bool searchWindow(HitBatch &hits);
     bool slideWindow();
     void decodeWhole();
-    void searchText(std::vector<Hit> &hits);
+    void searchText(HitBatch &hits);
     void fail();
     void finish();
 
@@ -88,4 +88,10 @@ private:
     qint64 m_searchFrom = 0;
 
     std::optional<TextScanner> m_textScanner;
+
+    // The line of the last occurrence within one step, for the next on the same line.
+    qint64 m_lastLineStart = -1;
+    int m_lastLineIndex = -1;
+    const QChar *m_lastLineData = nullptr;
+    QByteArray m_lineScratch;
 };

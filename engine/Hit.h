@@ -1,5 +1,7 @@
 #pragma once
 
+#include "LineText.h"
+
 #include <QString>
 
 // One occurrence of the keyword, counted in UTF-16 code units of the file's decoded text.
@@ -12,9 +14,3 @@ struct Hit
     QString lineText;    // the line without its line end, at most LineText::MaxChars long
 };
 
-namespace LineText {
-// Longest line text an occurrence carries, in UTF-16 code units. A longer line is cut to
-// its first MaxChars units (never inside a surrogate pair), so that one line of hundreds
-// of megabytes costs no more than this per line; occurrences on one line share its text.
-inline constexpr qsizetype MaxChars = 65536;
-} // namespace LineText

@@ -30,7 +30,7 @@ private:
     LookAheadJob &m_job;
     SearchKey m_aheadKey;
     const ReadAgain &m_readAgain;
-    std::vector<Hit> m_batch;
+    HitBatch m_batch;
     size_t m_index = 0;
     bool m_done = false;
     bool m_gaveUp = false;

@@ -1,13 +1,14 @@
 #pragma once
 
 #include "FileScanner.h"
-#include "Hit.h"
+#include "HitBatch.h"
 
 #include <QString>
 #include <QVarLengthArray>
 
 #include <atomic>
 #include <memory>
+#include <optional>
 #include <vector>
 
 // One piece of look-ahead work: listing a folder, or scanning a file whose name matched.
@@ -54,7 +55,7 @@ struct LookAheadJob
     std::vector<Child> children;
 
     // Scan
-    std::unique_ptr<FileScanner> scanner;
-    std::vector<Hit> hits; // found, not yet taken by the replay (under the mutex once deposited)
+    std::optional<FileScanner> scanner;
+    HitBatch hits; // found, not yet taken by the replay (under the mutex once deposited)
     bool readOk = true;
 };

@@ -3,11 +3,20 @@
 #include "CFile.h"
 
 #include <chrono>
+#include <mutex>
+
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
 
 namespace {
 
 // How long the replay waits for a worker before it lets the idle work run.
 constexpr auto idleSlice = std::chrono::milliseconds(5);
+// How long a job the replay needs may stay in the queue before the replay does it itself:
+// the workers are all busy (the job is the earliest, the next free one takes it), or held
+// back by the budget, or the machine is busy with other work.
+constexpr auto takeOverAfter = std::chrono::microseconds(200);
 
 using State = LookAheadJob::State;
 
@@ -18,6 +27,14 @@ LookAheadPipeline::LookAheadPipeline(const QString &root, const QString &wildCar
     : m_wildCard(wildCard)
     , m_key(key)
 {
+#if defined(__GLIBC__)
+    // The workers allocate in malloc arenas of their own, which glibc grows a page at a time,
+    // each step an mprotect under the process's memory-map lock that every page fault also
+    // takes. A larger pad lets an arena grow in few steps (address space only: untouched
+    // pages cost no memory).
+    static std::once_flag padded;
+    std::call_once(padded, [] { mallopt(M_TOP_PAD, 16 * 1024 * 1024); });
+#endif
     m_replayMatcher.setOption(true);
     m_replayMatcher.setWildCard(m_wildCard);
     m_root = std::make_shared<LookAheadJob>(LookAheadJob::Kind::List, root, LookAheadJob::Key{});
@@ -138,25 +155,11 @@ void LookAheadPipeline::list(LookAheadJob &job, CWildCard &matcher)
     publishDone(job, !job.ownedByReplay);
 }
 
-qint64 LookAheadPipeline::chargeOf(const std::vector<Hit> &hits)
-{
-    qint64 bytes = 0;
-    const QChar *previous = nullptr;
-    for (const Hit &hit : hits) {
-        bytes += qint64(sizeof(Hit));
-        // Occurrences on one line share its text.
-        if (hit.lineText.constData() != previous)
-            bytes += hit.lineText.size() * 2;
-        previous = hit.lineText.constData();
-    }
-    return bytes;
-}
-
 void LookAheadPipeline::scan(LookAheadJob &job)
 {
     if (!job.scanner)
-        job.scanner = std::make_unique<FileScanner>(job.path, m_key);
-    std::vector<Hit> found;
+        job.scanner.emplace(job.path, m_key);
+    HitBatch found;
     for (;;) {
         const bool more = job.scanner->step(found);
         if (job.released || m_stopFlag) {
@@ -175,7 +178,7 @@ void LookAheadPipeline::scan(LookAheadJob &job)
                 m_jobChanged.notify_all();
                 return;
             } else {
-                const qint64 bytes = chargeOf(found);
+                const qint64 bytes = found.footprint();
                 job.charge += bytes;
                 m_bytesAhead += bytes;
                 job.hits = std::move(found);
@@ -196,14 +199,13 @@ void LookAheadPipeline::scan(LookAheadJob &job)
 }
 
 // Hands found over to the replay while the scan goes on; the caller holds the mutex.
-void LookAheadPipeline::deposit(LookAheadJob &job, std::vector<Hit> &found)
+void LookAheadPipeline::deposit(LookAheadJob &job, HitBatch &found)
 {
-    const qint64 bytes = chargeOf(found);
+    const qint64 bytes = found.footprint();
     job.charge += bytes;
     m_bytesAhead += bytes;
     job.deposited = true;
-    job.hits.insert(job.hits.end(), std::make_move_iterator(found.begin()), std::make_move_iterator(found.end()));
-    found.clear();
+    job.hits.append(std::move(found));
     if (m_awaited.load() == &job)
         m_jobChanged.notify_all();
 }
@@ -247,7 +249,8 @@ bool LookAheadPipeline::idleNow()
     return !m_idle || m_idle();
 }
 
-bool LookAheadPipeline::waitFor(LookAheadJob &job, std::unique_lock<std::mutex> &lock)
+bool LookAheadPipeline::waitFor(LookAheadJob &job, std::unique_lock<std::mutex> &lock,
+                                std::chrono::microseconds at_most)
 {
 
     // Deposits happen under the lock, which is held here; the end of a scan is published by
@@ -255,9 +258,9 @@ bool LookAheadPipeline::waitFor(LookAheadJob &job, std::unique_lock<std::mutex> 
     m_awaited.store(&job);
     bool changed = true;
     if (job.state.load() != State::Done)
-        changed = m_jobChanged.wait_for(lock, idleSlice) == std::cv_status::no_timeout;
+        changed = m_jobChanged.wait_for(lock, at_most) == std::cv_status::no_timeout;
     m_awaited.store(nullptr);
-    if (changed)
+    if (changed || at_most < idleSlice)
         return true;
     lock.unlock();
     const bool goOn = idleNow();
@@ -270,43 +273,43 @@ bool LookAheadPipeline::waitListed(LookAheadJob &job)
     if (job.state.load() == State::Done)
         return true;
     std::unique_lock lock(m_mutex);
+    const auto since = std::chrono::steady_clock::now();
     for (;;) {
         const State state = job.state.load();
         if (state == State::Done)
             return true;
-        // A pending job is the earliest in the queue, so the next free worker takes it; the
-        // replay lists it itself only when the workers are held back by the budget.
-        if (state == State::Pending && overBudget()) {
+        if (state == State::Pending && (overBudget() || std::chrono::steady_clock::now() - since >= takeOverAfter)) {
             job.ownedByReplay = true;
             job.state = State::Running;
             lock.unlock();
             list(job, m_replayMatcher);
             return true;
         }
-        if (!waitFor(job, lock))
+        if (!waitFor(job, lock, state == State::Pending ? takeOverAfter : idleSlice))
             return false;
     }
 }
 
-bool LookAheadPipeline::takeHits(LookAheadJob &job, std::vector<Hit> &hits, bool &done)
+bool LookAheadPipeline::takeHits(LookAheadJob &job, HitBatch &hits, bool &done)
 {
     const bool wasOver = overBudget();
     if (job.state.load() == State::Done) {
         // Finished: nobody else touches the job any more.
         dropCharge(job, job.charge);
         countAhead(job, false);
-        hits.swap(job.hits);
+        hits = std::move(job.hits);
         job.hits.clear();
         done = true;
         budgetFreed(wasOver);
         return true;
     }
     std::unique_lock lock(m_mutex);
+    const auto since = std::chrono::steady_clock::now();
     for (;;) {
         const State state = job.state.load();
         if (!job.hits.empty()) {
-            dropCharge(job, chargeOf(job.hits));
-            hits.swap(job.hits);
+            dropCharge(job, job.hits.footprint());
+            hits = std::move(job.hits);
             job.hits.clear();
             done = state == State::Done;
             if (done)
@@ -320,7 +323,8 @@ bool LookAheadPipeline::takeHits(LookAheadJob &job, std::vector<Hit> &hits, bool
             countAhead(job, false);
             return true;
         }
-        if ((state == State::Pending && overBudget()) || state == State::Parked || job.ownedByReplay) {
+        const bool waitedLong = std::chrono::steady_clock::now() - since >= takeOverAfter;
+        if ((state == State::Pending && (overBudget() || waitedLong)) || state == State::Parked || job.ownedByReplay) {
             // Nobody works on it: the replay scans on by itself, a step at a time, letting the
             // idle work run between steps of a long file.
             countAhead(job, false);
@@ -328,7 +332,7 @@ bool LookAheadPipeline::takeHits(LookAheadJob &job, std::vector<Hit> &hits, bool
             job.state = State::Running;
             lock.unlock();
             if (!job.scanner)
-                job.scanner = std::make_unique<FileScanner>(job.path, m_key);
+                job.scanner.emplace(job.path, m_key);
             auto lastIdle = std::chrono::steady_clock::now();
             bool more = true;
             while (hits.empty() && (more = job.scanner->step(hits))) {
@@ -346,7 +350,7 @@ bool LookAheadPipeline::takeHits(LookAheadJob &job, std::vector<Hit> &hits, bool
             }
             return true;
         }
-        if (!waitFor(job, lock))
+        if (!waitFor(job, lock, state == State::Pending ? takeOverAfter : idleSlice))
             return false;
     }
 }

@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <functional>
 #include <memory>
@@ -42,7 +43,7 @@ public:
     bool waitListed(LookAheadJob &job);
     // Moves the occurrences found so far into hits (at least one, unless the file is done).
     // done: the file has no occurrence left after these.
-    bool takeHits(LookAheadJob &job, std::vector<Hit> &hits, bool &done);
+    bool takeHits(LookAheadJob &job, HitBatch &hits, bool &done);
     // The replay is done with job; a worker still at it drops it.
     void release(LookAheadJob &job);
     // Hands the replay's last reference to a job over to the workers to free.
@@ -71,15 +72,15 @@ private:
     bool overBudget() const;
     void list(LookAheadJob &job, CWildCard &matcher);
     void scan(LookAheadJob &job);
-    void deposit(LookAheadJob &job, std::vector<Hit> &found);
+    void deposit(LookAheadJob &job, HitBatch &found);
     void publishDone(LookAheadJob &job, bool ahead);
     void countAhead(LookAheadJob &job, bool ahead);
     void dropCharge(LookAheadJob &job, qint64 bytes);
     void budgetFreed(bool wasOver);
-    // Waits a slice for job to change; false when idle() gave up.
-    bool waitFor(LookAheadJob &job, std::unique_lock<std::mutex> &lock);
+    // Waits at most a while for job to change; after a whole idle slice the idle work runs.
+    // false when idle() gave up.
+    bool waitFor(LookAheadJob &job, std::unique_lock<std::mutex> &lock, std::chrono::microseconds at_most);
     bool idleNow();
-    static qint64 chargeOf(const std::vector<Hit> &hits);
 
     const QString m_wildCard;
     const SearchKey m_key;

@@ -13,10 +13,19 @@ xvfb_pid=""
 app_pid=""
 
 # Ends what this test started, by process id; a status of a killed process is no failure here.
+# A process that ignores the first signal gets SIGKILL after two seconds, so cleanup never hangs.
+stop_process() {
+  local pid=$1 i
+  kill "$pid" 2>/dev/null || return 0
+  for i in $(seq 20); do kill -0 "$pid" 2>/dev/null || break; sleep 0.1; done
+  kill -9 "$pid" 2>/dev/null
+  wait "$pid" 2>/dev/null
+}
+
 e2e_cleanup() {
   set +e
-  if [ -n "$app_pid" ]; then kill "$app_pid" 2>/dev/null; wait "$app_pid" 2>/dev/null; fi
-  if [ -n "$xvfb_pid" ]; then kill "$xvfb_pid" 2>/dev/null; wait "$xvfb_pid" 2>/dev/null; fi
+  [ -n "$app_pid" ] && stop_process "$app_pid"
+  [ -n "$xvfb_pid" ] && stop_process "$xvfb_pid"
   rm -rf "$e2e_tmp"
 }
 trap e2e_cleanup EXIT

@@ -1,6 +1,7 @@
 #include "CTextFile.h"
 #include "FileScanner.h"
 #include "Hit.h"
+#include "HitBatch.h"
 #include "SearchKey.h"
 #include "TextScanner.h"
 
@@ -24,8 +25,13 @@ QStringList describe(const std::vector<Hit> &hits)
 std::vector<Hit> scanFile(const QString &path, const SearchKey &key, bool *readOk = nullptr)
 {
     FileScanner scanner(path, key);
+    HitBatch batch;
     std::vector<Hit> hits;
-    while (scanner.step(hits)) {
+    for (bool more = true; more;) {
+        more = scanner.step(batch);
+        for (Hit &hit : batch.toHits())
+            hits.push_back(std::move(hit));
+        batch.clear();
     }
     if (readOk)
         *readOk = scanner.readOk();

@@ -8,12 +8,18 @@
 #include "NobodyRunner.h"
 #include "SearchRecorder.h"
 
+#include <FileScanner.h>
+
 #include <QDir>
 #include <QFile>
 #include <QRandomGenerator>
 #include <QSet>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <condition_variable>
+#include <mutex>
+#include <thread>
 
 #include <cerrno>
 #include <cstring>
@@ -56,6 +62,48 @@ bool hitsAreReal(const QList<SearchRecorder::Hit> &hits, const QByteArray &keywo
     return true;
 }
 
+// Plays the writer of a FIFO when a reader is still blocked on it after 20 s, so that a
+// read that waits for a FIFO fails its test instead of hanging it.
+class FifoWatchdog
+{
+public:
+    explicit FifoWatchdog(const QByteArray &fifo)
+        : m_thread([this, fifo] {
+              std::unique_lock lock(m_mutex);
+              if (m_finished.wait_for(lock, std::chrono::seconds(20), [this] { return m_done; }))
+                  return;
+              // A reader blocked in open() is let go by a writer; with none this fails (ENXIO).
+              const int writer = ::open(fifo.constData(), O_WRONLY | O_NONBLOCK);
+              if (writer >= 0) {
+                  m_unblocked = true;
+                  ::close(writer);
+              }
+          })
+    {
+    }
+    ~FifoWatchdog() { stop(); }
+
+    // Ends the watch; true when a reader had to be let go.
+    bool stop()
+    {
+        {
+            std::lock_guard lock(m_mutex);
+            m_done = true;
+        }
+        m_finished.notify_all();
+        if (m_thread.joinable())
+            m_thread.join();
+        return m_unblocked;
+    }
+
+private:
+    std::mutex m_mutex;
+    std::condition_variable m_finished;
+    bool m_done = false;
+    bool m_unblocked = false;
+    std::thread m_thread;
+};
+
 } // namespace
 
 class tst_faults_walk : public QObject
@@ -65,6 +113,9 @@ class tst_faults_walk : public QObject
 private slots:
     void changedDuringSearch_data();
     void changedDuringSearch();
+    void fileSwappedForFifo_data();
+    void fileSwappedForFifo();
+    void scannerRefusesFifo();
     void unreadableMidWalk_data();
     void unreadableMidWalk();
     void linkLoops();
@@ -156,6 +207,63 @@ void tst_faults_walk::changedDuringSearch()
     versions.insert(in("q/f.txt"), {"kw\n"});
     QString why;
     QVERIFY2(hitsAreReal(recorder.hits, "kw", versions, why), qPrintable(why));
+}
+
+void tst_faults_walk::fileSwappedForFifo_data()
+{
+    QTest::addColumn<bool>("lookAhead");
+    QTest::newRow("sequential") << false;
+    QTest::newRow("look-ahead") << true;
+}
+
+// A file listed as a regular file is replaced by a FIFO before it is read. Opening a FIFO
+// for reading blocks until a writer comes, so the read must not wait for one. A watchdog
+// plays the writer after 20 s, so that the fault fails the test instead of hanging it.
+void tst_faults_walk::fileSwappedForFifo()
+{
+    QFETCH(bool, lookAhead);
+    QTemporaryDir tmp;
+    const QString root = tmp.path();
+    QVERIFY(putFile(root + QStringLiteral("/a.txt"), "kw\n"));
+    QVERIFY(putFile(root + QStringLiteral("/b.txt"), "kw\n"));
+    QVERIFY(putFile(root + QStringLiteral("/c.txt"), "kw\n"));
+    const QByteArray fifo = QFile::encodeName(root + QStringLiteral("/b.txt"));
+
+    FifoWatchdog watchdog(fifo);
+    SearchRecorder recorder;
+    recorder.setLookAhead(lookAhead);
+    bool swapped = false;
+    recorder.onHit = [&](const SearchRecorder::Hit &) {
+        if (!swapped) {
+            swapped = true;
+            ::unlink(fifo.constData());
+            ::mkfifo(fifo.constData(), 0644);
+        }
+    };
+    const int result = recorder.run(root, QStringLiteral("*.txt"), QStringLiteral("kw"));
+    QVERIFY2(!watchdog.stop(), "the search blocked opening a FIFO that replaced a listed file");
+    QCOMPARE(result, 0);
+    QCOMPARE(recorder.ends, 1);
+    QCOMPARE(recorder.hitsIn(root + QStringLiteral("/c.txt")).size(), 1);
+    QVERIFY(recorder.hitsIn(root + QStringLiteral("/b.txt")).size() <= 1);
+}
+
+// The same at the engine's file reader, which the look-ahead walk runs ahead of the events,
+// so the swap cannot be timed from a handler there: given a FIFO in place of a file, it
+// refuses it at once.
+void tst_faults_walk::scannerRefusesFifo()
+{
+    QTemporaryDir tmp;
+    const QByteArray fifo = QFile::encodeName(tmp.filePath(QStringLiteral("swapped.txt")));
+    QVERIFY(::mkfifo(fifo.constData(), 0644) == 0);
+    FifoWatchdog watchdog(fifo);
+    FileScanner scanner(QFile::decodeName(fifo), SearchKey(QStringLiteral("kw"), 0));
+    std::vector<Hit> hits;
+    while (scanner.step(hits)) {
+    }
+    QVERIFY2(!watchdog.stop(), "the file reader blocked opening a FIFO");
+    QVERIFY(!scanner.readOk());
+    QVERIFY(hits.empty());
 }
 
 void tst_faults_walk::unreadableMidWalk_data()

@@ -1,0 +1,75 @@
+#include "HitBatch.h"
+
+#include "LineText.h"
+
+int HitBatch::addLineBytes(const char *bytes, qsizetype size, bool latin1)
+{
+    Line line;
+    line.offset = m_bytes.size();
+    line.size = size;
+    line.latin1 = latin1;
+    m_bytes.append(bytes, size);
+    m_lines.push_back(std::move(line));
+    return int(m_lines.size()) - 1;
+}
+
+int HitBatch::addLineText(const QString &text)
+{
+    Line line;
+    line.ready = true;
+    line.text = text;
+    m_lines.push_back(std::move(line));
+    return int(m_lines.size()) - 1;
+}
+
+const QString &HitBatch::lineText(int index)
+{
+    Line &line = m_lines[size_t(index)];
+    if (!line.ready) {
+        line.text = LineText::decode(m_bytes.constData() + line.offset, line.size, line.latin1);
+        line.ready = true;
+    }
+    return line.text;
+}
+
+qint64 HitBatch::footprint() const
+{
+    return qint64(m_entries.size() * sizeof(Entry) + m_lines.size() * sizeof(Line)) + m_bytes.size();
+}
+
+void HitBatch::append(HitBatch &&other)
+{
+    if (m_entries.empty() && m_lines.empty()) {
+        *this = std::move(other);
+        other.clear();
+        return;
+    }
+    const int lineBase = int(m_lines.size());
+    const qsizetype byteBase = m_bytes.size();
+    m_bytes.append(other.m_bytes);
+    for (Line &line : other.m_lines) {
+        line.offset += byteBase;
+        m_lines.push_back(std::move(line));
+    }
+    for (Entry entry : other.m_entries) {
+        entry.lineIndex += lineBase;
+        m_entries.push_back(entry);
+    }
+    other.clear();
+}
+
+std::vector<Hit> HitBatch::toHits()
+{
+    std::vector<Hit> hits;
+    hits.reserve(m_entries.size());
+    for (const Entry &e : m_entries)
+        hits.push_back({e.line, e.column, e.position, lineText(e.lineIndex)});
+    return hits;
+}
+
+void HitBatch::clear()
+{
+    m_entries.clear();
+    m_lines.clear();
+    m_bytes.clear();
+}
