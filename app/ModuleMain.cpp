@@ -7,6 +7,7 @@
 #include "CFormLayout.h"
 #include "FormMain.h"
 #include "Messages.h"
+#include "WindowRegistry.h"
 
 #ifdef KTR_HAVE_VIEWER
 #include "HitOpening.h"
@@ -21,11 +22,9 @@ namespace ModuleMain {
 
 namespace {
 
-int searchWindowCount = 0;
-
-QList<QPointer<FormMain>> &searchWindows()
+WindowRegistry<FormMain> &searchWindows()
 {
-    static QList<QPointer<FormMain>> instance;
+    static WindowRegistry<FormMain> instance;
     return instance;
 }
 
@@ -101,25 +100,22 @@ FormParent *Main(const QString &commandLineText)
 
 int SearchWindowCount()
 {
-    return searchWindowCount;
+    return searchWindows().count();
 }
 
 const QList<QPointer<FormMain>> &SearchWindows()
 {
-    return searchWindows();
+    return searchWindows().windows();
 }
 
 int NewSearchWindow()
 {
-    const int c = ++searchWindowCount;
-    QList<QPointer<FormMain>> fresh(c + 1);
     auto *window = new FormMain;
     // Closed and dropped from here, the window object ends (after its own search returns).
     window->setAttribute(Qt::WA_DeleteOnClose);
-    window->setWindowTitle(QStringLiteral("%1 [W %2]").arg(Messages::applicationTitle()).arg(c));
-    fresh[c - 1] = window;
-    searchWindows() = std::move(fresh);
-    return c - 1;
+    const int slot = searchWindows().add(window);
+    window->setWindowTitle(QStringLiteral("%1 [W %2]").arg(Messages::applicationTitle()).arg(slot + 1));
+    return slot;
 }
 
 void QuitApp()

@@ -1,37 +1,33 @@
 #include "FileViewRegistry.h"
 
 #include "FormFileView.h"
+#include "WindowRegistry.h"
 
 namespace ModuleMain {
 
 namespace {
 
-int fileViewCount = 0;
-
-QList<QPointer<FormFileView>> &fileViews()
+WindowRegistry<FormFileView> &registry()
 {
-    static QList<QPointer<FormFileView>> views;
-    return views;
+    static WindowRegistry<FormFileView> instance;
+    return instance;
 }
 
 } // namespace
 
 int FileViewCount()
 {
-    return fileViewCount;
+    return registry().count();
 }
 
 const QList<QPointer<FormFileView>> &FileViews()
 {
-    return fileViews();
+    return registry().windows();
 }
 
 int NewFileView()
 {
-    const int count = ++fileViewCount;
-    fileViews() = QList<QPointer<FormFileView>>(count + 1);
-    fileViews()[count - 1] = new FormFileView;
-    return count - 1;
+    return registry().add(new FormFileView);
 }
 
 } // namespace ModuleMain

@@ -8,6 +8,7 @@
 #include <QFile>
 #include <QList>
 #include <QStringList>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QWidget>
 
@@ -91,3 +92,16 @@ public:
 private:
     std::unique_ptr<QWidget> m_window = std::make_unique<QWidget>();
 };
+
+// A shown viewer of a file with the given bytes, written into dir under name; the caller's own.
+inline std::unique_ptr<FormFileView> shownViewer(const QTemporaryDir &dir, const QString &name, const QByteArray &bytes)
+{
+    const QString path = dir.filePath(name);
+    if (!putFile(path, bytes))
+        qFatal("cannot write %s", qPrintable(path));
+    auto view = std::make_unique<FormFileView>();
+    view->setAttribute(Qt::WA_DeleteOnClose, false);
+    view->setPath(path);
+    view->show();
+    return view;
+}

@@ -54,14 +54,7 @@ private slots:
 private:
     std::unique_ptr<FormFileView> viewer(const QByteArray &bytes)
     {
-        const QString path = m_dir.filePath(QStringLiteral("edit.txt"));
-        if (!putFile(path, bytes))
-            qFatal("cannot write %s", qPrintable(path));
-        auto view = std::make_unique<FormFileView>();
-        view->setAttribute(Qt::WA_DeleteOnClose, false);
-        view->setPath(path);
-        view->show();
-        return view;
+        return shownViewer(m_dir, QStringLiteral("edit.txt"), bytes);
     }
 
     QTemporaryDir m_dir;

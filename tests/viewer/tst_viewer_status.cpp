@@ -35,17 +35,9 @@ private slots:
     void drawnInTheTopStrip();
 
 private:
-    // A shown viewer of a file with the given bytes; the test's own, deleted at its end.
     std::unique_ptr<FormFileView> viewer(const QByteArray &bytes)
     {
-        const QString path = m_dir.filePath(QStringLiteral("status.txt"));
-        if (!putFile(path, bytes))
-            qFatal("cannot write %s", qPrintable(path));
-        auto view = std::make_unique<FormFileView>();
-        view->setAttribute(Qt::WA_DeleteOnClose, false);
-        view->setPath(path);
-        view->show();
-        return view;
+        return shownViewer(m_dir, QStringLiteral("status.txt"), bytes);
     }
 
     QTemporaryDir m_dir;
