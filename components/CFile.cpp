@@ -236,16 +236,6 @@ void CFile::setPath(const QString &path)
     m_Path = path;
 }
 
-bool CFile::Cancel() const
-{
-    return m_Cancel.load(std::memory_order_relaxed);
-}
-
-void CFile::setCancel(bool cancel)
-{
-    m_Cancel.store(cancel, std::memory_order_relaxed);
-}
-
 bool CFile::ListFolder(const QString &folder, std::vector<Entry> &entries)
 {
     std::vector<Child> children;

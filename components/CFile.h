@@ -25,8 +25,8 @@ public:
     void setPath(const QString &path);
 
     // May be set from any thread; the walk reads it before every entry.
-    bool Cancel() const;
-    void setCancel(bool cancel);
+    bool Cancel() const { return m_Cancel.load(std::memory_order_relaxed); }
+    void setCancel(bool cancel) { m_Cancel.store(cancel, std::memory_order_relaxed); }
 
     // Walks synchronously on the calling thread. -1 when stopped by Cancel or when the
     // root does not exist or cannot be opened, 0 when the walk ran to its end. The end

@@ -1,12 +1,23 @@
 #include "BufferPool.h"
 
+#include <bit>
 #include <mutex>
 #include <vector>
 
 namespace {
 
-// Enough for every worker and the calling thread, with room for nested searches.
-constexpr size_t kept = 40;
+// Buffers come in sizes of powers of two from 16 KiB up, so that one freed by a file serves
+// the next of about the same size, and a small file never touches the pages of a big buffer.
+constexpr size_t smallest = 16 * 1024;
+constexpr int classes = 24;
+// Kept per size: enough for every worker and the calling thread, with room for nested searches.
+constexpr size_t keptPerClass = 40;
+
+size_t classOf(size_t size)
+{
+    const size_t rounded = std::bit_ceil(std::max(size, smallest));
+    return size_t(std::countr_zero(rounded) - std::countr_zero(smallest));
+}
 
 std::mutex &poolMutex()
 {
@@ -14,30 +25,29 @@ std::mutex &poolMutex()
     return m;
 }
 
-std::vector<BufferPool::Buffer> &pool()
+std::vector<BufferPool::Buffer> &pool(size_t sizeClass)
 {
-    static std::vector<BufferPool::Buffer> buffers;
-    return buffers;
+    static std::vector<BufferPool::Buffer> buffers[classes];
+    return buffers[sizeClass];
 }
 
 } // namespace
 
 BufferPool::Buffer BufferPool::take(size_t size)
 {
-    {
+    const size_t sizeClass = classOf(size);
+    if (sizeClass < size_t(classes)) {
         std::lock_guard lock(poolMutex());
-        auto &buffers = pool();
-        for (size_t k = buffers.size(); k-- > 0;) {
-            if (buffers[k].size >= size) {
-                Buffer b = std::move(buffers[k]);
-                buffers.erase(buffers.begin() + std::ptrdiff_t(k));
-                return b;
-            }
+        auto &buffers = pool(sizeClass);
+        if (!buffers.empty()) {
+            Buffer b = std::move(buffers.back());
+            buffers.pop_back();
+            return b;
         }
     }
     Buffer b;
-    b.data.reset(new char[size]);
-    b.size = size;
+    b.size = sizeClass < size_t(classes) ? smallest << sizeClass : size;
+    b.data.reset(new char[b.size]);
     return b;
 }
 
@@ -45,8 +55,11 @@ void BufferPool::give(Buffer buffer)
 {
     if (!buffer.data)
         return;
+    const size_t sizeClass = classOf(buffer.size);
+    if (sizeClass >= size_t(classes) || (smallest << sizeClass) != buffer.size)
+        return;
     std::lock_guard lock(poolMutex());
-    auto &buffers = pool();
-    if (buffers.size() < kept)
+    auto &buffers = pool(sizeClass);
+    if (buffers.size() < keptPerClass)
         buffers.push_back(std::move(buffer));
 }

@@ -87,6 +87,56 @@ __attribute__((target("avx2"))) size_t asciiPrefixAvx2(const char *p, size_t n)
 } // namespace
 #endif
 
+#ifdef KTR_X86_SIMD
+namespace {
+
+__attribute__((target("avx2,popcnt"))) size_t lineCountsAvx2(const char *p, size_t n, LineCounts &c)
+{
+    const __m256i lf = _mm256_set1_epi8('\n');
+    const __m256i cr = _mm256_set1_epi8('\r');
+    const __m256i contLimit = _mm256_set1_epi8(-64);
+    const __m256i fourLow = _mm256_set1_epi8(-17);
+    const __m256i zero = _mm256_setzero_si256();
+    size_t k = 0;
+    while (n - k >= 32) {
+        const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(p + k));
+        c.lf += size_t(__builtin_popcount(unsigned(_mm256_movemask_epi8(_mm256_cmpeq_epi8(v, lf)))));
+        c.cr += size_t(__builtin_popcount(unsigned(_mm256_movemask_epi8(_mm256_cmpeq_epi8(v, cr)))));
+        const unsigned high = unsigned(_mm256_movemask_epi8(v));
+        if (high == 0) {
+            c.units += 32;
+        } else {
+            const unsigned cont = unsigned(_mm256_movemask_epi8(_mm256_cmpgt_epi8(contLimit, v)));
+            const unsigned four = unsigned(_mm256_movemask_epi8(
+                _mm256_and_si256(_mm256_cmpgt_epi8(v, fourLow), _mm256_cmpgt_epi8(zero, v))));
+            c.units += 32 - size_t(__builtin_popcount(cont)) + size_t(__builtin_popcount(four));
+        }
+        k += 32;
+    }
+    return k;
+}
+
+} // namespace
+#endif
+
+LineCounts lineCounts(const char *p, size_t n)
+{
+    LineCounts c;
+    size_t k = 0;
+#ifdef KTR_X86_SIMD
+    static const bool avx2 = __builtin_cpu_supports("avx2");
+    if (avx2)
+        k = lineCountsAvx2(p, n, c);
+#endif
+    for (; k < n; ++k) {
+        const unsigned char b = static_cast<unsigned char>(p[k]);
+        c.lf += b == '\n';
+        c.cr += b == '\r';
+        c.units += ((b & 0xC0) != 0x80) + (b >= 0xF0);
+    }
+    return c;
+}
+
 size_t asciiPrefix(const char *p, size_t n)
 {
     size_t k = 0;

@@ -20,22 +20,19 @@ qint64 lastOf(const char *p, qint64 n, char c)
 #endif
 }
 
-// Line ends in [p, p + n): every CR, and every LF that no CR precedes (afterCr: the byte
-// before p was a CR).
-qint64 countLineEnds(const char *p, qint64 n, bool afterCr)
+// LFs in [p, p + n) that a CR precedes (afterCr: the byte before p was a CR): the LF of a
+// CR LF ends no line of its own.
+qint64 crLfPairs(const char *p, qint64 n, bool afterCr)
 {
-    qint64 ends = qint64(ByteCounts::count(p, size_t(n), '\n'));
-    if (afterCr && p[0] == '\n')
-        --ends;
+    qint64 pairs = (afterCr && p[0] == '\n') ? 1 : 0;
     const char *cr = static_cast<const char *>(std::memchr(p, '\r', size_t(n)));
     while (cr) {
-        ++ends;
         const qint64 k = cr - p;
         if (k + 1 < n && p[k + 1] == '\n')
-            --ends; // the LF of CR LF ends nothing more
+            ++pairs;
         cr = k + 1 < n ? static_cast<const char *>(std::memchr(cr + 1, '\r', size_t(n - k - 1))) : nullptr;
     }
-    return ends;
+    return pairs;
 }
 
 } // namespace
@@ -56,6 +53,11 @@ qint64 ByteLineTracker::unitsIn(const char *p, qint64 n) const
     return (m_latin1 || m_ascii) ? n : qint64(ByteCounts::utf16Units(p, size_t(n)));
 }
 
+qint64 ByteLineTracker::units(const ByteCounts::LineCounts &counts, qint64 n) const
+{
+    return (m_latin1 || m_ascii) ? n : qint64(counts.units);
+}
+
 int ByteLineTracker::unitsOfCharAt(const ByteWindow &window, qint64 offset) const
 {
     if (m_latin1 || m_ascii)
@@ -70,21 +72,28 @@ void ByteLineTracker::advance(const ByteWindow &window, qint64 offset)
     const qint64 a = m_counted;
     const char *p = window.at(a);
     const qint64 n = offset - a;
-    const qint64 lastLf = lastOf(p, n, '\n');
-    const qint64 lastCr = lastOf(p, n, '\r');
-    const qint64 last = std::max(lastLf, lastCr);
+    const ByteCounts::LineCounts counts = ByteCounts::lineCounts(p, size_t(n));
+    // The last line end: the last LF, unless a CR follows it (searched only after it).
+    const qint64 lastLf = counts.lf ? lastOf(p, n, '\n') : -1;
+    const qint64 lastCr = counts.cr ? lastOf(p + lastLf + 1, n - lastLf - 1, '\r') : -1;
+    const qint64 last = lastCr >= 0 ? lastLf + 1 + lastCr : lastLf;
     if (last >= 0) {
         qint64 start = a + last + 1;
         // A CR that an LF follows ends its line after the LF.
-        if (last == lastCr && window.holds(start) && *window.at(start) == '\n')
+        if (p[last] == '\r' && window.holds(start) && *window.at(start) == '\n')
             ++start;
-        m_lineStartUnits = m_units + unitsIn(p, start - a);
+        // Units up to the line's start: all of them but those after it.
+        const qint64 after = (a + n) - start; // may be -1: the LF after the end
+        m_lineStartUnits = m_units + units(counts, n) - (after >= 0 ? unitsIn(window.at(start), after) : -1);
         m_lineStart = start;
         m_headStart = -1;
         m_head.clear();
     }
-    m_lineNo += countLineEnds(p, n, m_afterCr);
-    m_units += unitsIn(p, n);
+    qint64 ends = qint64(counts.lf + counts.cr);
+    if (counts.cr || (m_afterCr && p[0] == '\n'))
+        ends -= crLfPairs(p, n, m_afterCr);
+    m_lineNo += ends;
+    m_units += units(counts, n);
     m_afterCr = p[n - 1] == '\r';
     m_counted = offset;
 }

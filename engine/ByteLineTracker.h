@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ByteCounts.h"
 #include "ByteWindow.h"
 #include "LineText.h"
 
@@ -42,6 +43,7 @@ public:
 
 private:
     qint64 unitsIn(const char *p, qint64 n) const;
+    qint64 units(const ByteCounts::LineCounts &counts, qint64 n) const;
 
     qint64 m_textStart;
     bool m_latin1;

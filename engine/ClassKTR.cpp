@@ -116,8 +116,11 @@ int ClassKTR::Run()
 
 const SearchKey &ClassKTR::currentKey()
 {
-    if (m_key.compare() != m_Compare || m_key.keyWord() != m_KeyWord)
-        m_key = SearchKey(m_KeyWord, m_Compare);
+    if (m_keyAt != m_settingsChanges) {
+        m_keyAt = m_settingsChanges;
+        if (m_key.compare() != m_Compare || m_key.keyWord() != m_KeyWord)
+            m_key = SearchKey(m_KeyWord, m_Compare);
+    }
     return m_key;
 }
 
@@ -187,9 +190,11 @@ bool ClassKTR::reportHits(HitSource &hits, const QString &vstrPath)
         emit Processing();
         if (!self)
             return false;
-        PendingMessages::run();
-        if (!self)
-            return false;
+        if (pendingMessagesDue()) {
+            PendingMessages::run();
+            if (!self)
+                return false;
+        }
     }
     return true;
 }
@@ -204,7 +209,17 @@ bool ClassKTR::reportEnd()
 
 bool ClassKTR::endEntry()
 {
+    if (!pendingMessagesDue())
+        return true;
     QPointer<ClassKTR> self(this);
     PendingMessages::run();
     return !self.isNull();
+}
+
+bool ClassKTR::pendingMessagesDue()
+{
+    // The pending messages run time-sliced anyway; asking the clock for the slice at every
+    // one of millions of occurrences costs more than the search. Every sixteenth step asks,
+    // a few microseconds apart. With no slice (every step runs the loop) none is skipped.
+    return PendingMessages::sliceMs() == 0 || (++m_pendingSteps & 15) == 0;
 }

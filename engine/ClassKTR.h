@@ -62,6 +62,7 @@ private:
     bool reportHits(HitSource &hits, const QString &vstrPath);
     bool reportEnd();
     bool endEntry();
+    bool pendingMessagesDue();
     // The keyword and compare mode as they stand now, prepared for scanning.
     const SearchKey &currentKey();
 
@@ -75,4 +76,6 @@ private:
     SearchKey m_key;
     // Counts the settings' changes, so a replay sees cheaply whether they still hold.
     quint64 m_settingsChanges = 0;
+    quint64 m_keyAt = ~quint64(0); // the count m_key was made at
+    unsigned m_pendingSteps = 0;
 };

@@ -46,9 +46,14 @@ qint64 readSome(int fd, char *to, qint64 n)
     }
 }
 
+bool seekTo(int fd, qint64 offset)
+{
+    return ::lseek(fd, off_t(offset), SEEK_SET) == off_t(offset);
+}
+
 bool seekToStart(int fd)
 {
-    return ::lseek(fd, 0, SEEK_SET) == 0;
+    return seekTo(fd, 0);
 }
 
 void closeFile(int fd)
@@ -125,6 +130,8 @@ bool FileScanner::step(HitBatch &hits)
             m_phase = Phase::Validate;
             [[fallthrough]];
         case Phase::Validate:
+            if (m_windowStart + m_windowSize > 0)
+                ensureStreamingBuffer(); // more than the first read: a large file
             if (!readChunk(0)) {
                 fail();
                 break;
@@ -132,6 +139,11 @@ bool FileScanner::step(HitBatch &hits)
             validateWindow();
             if (!m_validator.isValid() || m_atEnd)
                 chooseAfterValidation();
+            else if (bytesUsable())
+                startSpeculation(); // a large file: search it while it is still being checked
+            break;
+        case Phase::ValidateRest:
+            validateRest(hits);
             break;
         case Phase::DecodeWhole:
             decodeWhole();
@@ -164,9 +176,9 @@ bool FileScanner::open()
         return false;
     }
     m_keep = qint64(std::max(m_key.needle().size(), m_key.pattern().size()) * 4) + ByteLineTracker::maxLineBytes() + 2;
-    // Every file of a search asks for the same size, so the pool's buffers serve them all
-    // (only the pages a file fills are ever touched).
-    m_buffer = BufferPool::take(size_t(chunkSize + m_keep));
+    // A file smaller than a chunk is read whole into a buffer of about its size (and a byte
+    // more, to see it end); a larger one streams through a chunk and what a window hands on.
+    m_buffer = BufferPool::take(size_t(m_fileSize < chunkSize ? m_fileSize + 1 : chunkSize + m_keep));
     return true;
 }
 
@@ -188,6 +200,18 @@ bool FileScanner::readChunk(qint64 keep)
     return true;
 }
 
+// A file larger than its buffer (it grew since it was opened) streams through a full one.
+void FileScanner::ensureStreamingBuffer()
+{
+    const size_t want = size_t(chunkSize + m_keep);
+    if (m_buffer.size >= want)
+        return;
+    BufferPool::Buffer bigger = BufferPool::take(want);
+    std::memcpy(bigger.data.get(), m_buffer.data.get(), size_t(m_windowSize));
+    BufferPool::give(std::move(m_buffer));
+    m_buffer = std::move(bigger);
+}
+
 bool FileScanner::rewind()
 {
     if (!seekToStart(m_fd))
@@ -206,24 +230,51 @@ void FileScanner::validateWindow()
         m_textStart = 3; // the text begins after the BOM
         from = 3;
     }
-    m_validator.feed(p + from, size_t(m_windowSize - from));
-    if (m_key.ignoreCase() && m_key.foldsFromNonAscii() && !m_validator.isAscii() && !m_hasFoldingChar) {
-        // A character that folds to a letter of the keyword may also lie across two chunks.
-        QByteArray joint = m_foldTail + QByteArray(p, int(std::min<qint64>(m_windowSize, 3)));
-        m_hasFoldingChar = containsAny(p, size_t(m_windowSize), m_key.foldingChars())
-            || containsAny(joint.constData(), size_t(joint.size()), m_key.foldingChars());
-        m_foldTail = QByteArray(p + std::max<qint64>(0, m_windowSize - 3), int(std::min<qint64>(m_windowSize, 3)));
-    }
+    if (m_windowStart == 0)
+        checkBytes(p + from, m_windowSize - from);
+    else
+        checkBytes(p, m_windowSize);
     m_wholeInWindow = m_windowStart == 0 && m_atEnd;
+}
+
+// Feeds bytes that follow those checked before to the UTF-8 check, and looks for characters
+// that fold to a letter of the keyword.
+void FileScanner::checkBytes(const char *p, qint64 n)
+{
+    m_validator.feed(p, size_t(n));
+    if (m_key.ignoreCase() && m_key.foldsFromNonAscii() && !m_validator.isAscii() && !m_hasFoldingChar) {
+        // Such a character may also lie across two pieces.
+        QByteArray joint = m_foldTail + QByteArray(p, int(std::min<qint64>(n, 3)));
+        m_hasFoldingChar = containsAny(p, size_t(n), m_key.foldingChars())
+            || containsAny(joint.constData(), size_t(joint.size()), m_key.foldingChars());
+        m_foldTail = QByteArray(p + std::max<qint64>(0, n - 3), int(std::min<qint64>(n, 3)));
+    }
+}
+
+bool FileScanner::bytesUsable() const
+{
+    return m_key.searchesBytes() && !m_hasFoldingChar && m_validator.isValid();
+}
+
+bool FileScanner::notUtf8() const
+{
+    return !m_validator.isValid() || (m_atEnd && !m_validator.isComplete());
 }
 
 void FileScanner::chooseAfterValidation()
 {
-    const bool utf8 = m_validator.isComplete() && m_atEnd;
-    if (utf8 && m_key.searchesBytes() && !m_hasFoldingChar) {
+    if (m_validator.isComplete() && m_atEnd && bytesUsable()) {
         startByteSearch(false);
         return;
     }
+    chooseWithoutBytes();
+}
+
+// The file is not UTF-8, or its bytes cannot show the keyword.
+void FileScanner::chooseWithoutBytes()
+{
+    m_speculating = false;
+    m_pending.clear();
     const qint64 size = std::max(m_fileSize, m_windowStart + m_windowSize);
     if (size <= maxDecoded) {
         m_phase = Phase::DecodeWhole;
@@ -231,12 +282,67 @@ void FileScanner::chooseAfterValidation()
             decodeWhole(); // nothing more to read
         return;
     }
-    if (!utf8 && m_key.searchesLatin1()) {
+    if (notUtf8() && m_key.searchesLatin1()) {
         m_textStart = 0;
         startByteSearch(true);
         return;
     }
     finish();
+}
+
+// A file larger than a chunk is searched as UTF-8 while its later chunks are still checked;
+// what it finds is held back until the whole file has passed the check. Held back too much,
+// the search waits while the rest of the file is checked, and then goes on where it was.
+void FileScanner::startSpeculation()
+{
+    ensureStreamingBuffer();
+    m_searcher.emplace(m_key.needle(), m_key.ignoreCase());
+    m_tracker.emplace(m_textStart, false, false);
+    m_searchFrom = m_textStart;
+    m_speculating = true;
+    m_phase = Phase::SearchBytes;
+}
+
+// After each window of a speculative search: what the check found so far decides.
+bool FileScanner::speculationHolds()
+{
+    if (!bytesUsable() || (m_atEnd && !m_validator.isComplete())) {
+        chooseWithoutBytes();
+        return false;
+    }
+    return true;
+}
+
+void FileScanner::validateRest(HitBatch &hits)
+{
+    if (!readChunk(0)) {
+        fail();
+        return;
+    }
+    checkBytes(m_buffer.data.get(), m_windowSize);
+    if (!m_validator.isValid()) {
+        chooseWithoutBytes();
+        return;
+    }
+    if (!m_atEnd)
+        return;
+    if (!speculationHolds())
+        return;
+    // The whole file is UTF-8: what was held back goes out, and the search goes on.
+    m_speculating = false;
+    hits.append(std::move(m_pending));
+    m_pending.clear();
+    if (!seekTo(m_fd, m_pausedAt)) {
+        finish();
+        return;
+    }
+    m_windowStart = m_pausedAt;
+    m_windowSize = 0;
+    m_atEnd = false;
+    if (!readChunk(0))
+        finish();
+    else
+        m_phase = Phase::SearchBytes;
 }
 
 void FileScanner::startByteSearch(bool latin1)
@@ -245,12 +351,16 @@ void FileScanner::startByteSearch(bool latin1)
     m_tracker.emplace(m_textStart, latin1, !latin1 && m_validator.isAscii());
     m_searchFrom = m_textStart;
     m_phase = Phase::SearchBytes;
-    if (!m_wholeInWindow && !(rewind() && readChunk(0)))
+    if (m_wholeInWindow)
+        return;
+    ensureStreamingBuffer();
+    if (!(rewind() && readChunk(0)))
         fail();
 }
 
-bool FileScanner::searchWindow(HitBatch &hits)
+bool FileScanner::searchWindow(HitBatch &found)
 {
+    HitBatch &hits = m_speculating ? m_pending : found;
     const ByteWindow window{m_buffer.data.get(), m_windowStart, m_windowSize, m_atEnd};
     const qint64 m = qint64(m_searcher->size());
     // Until the file ends, an occurrence is taken only where the window still holds its line
@@ -262,11 +372,28 @@ bool FileScanner::searchWindow(HitBatch &hits)
                                                    size_t(std::max<qint64>(0, m_searchFrom - window.start)));
         if (at < 0) {
             if (m_atEnd) {
+                if (m_speculating) {
+                    if (!speculationHolds())
+                        return true;
+                    found.append(std::move(m_pending));
+                    m_pending.clear();
+                    m_speculating = false;
+                }
                 finish();
                 return false;
             }
             m_searchFrom = std::max(m_searchFrom, limit);
-            return slideWindow();
+            if (!slideWindow())
+                return false;
+            if (m_speculating) {
+                if (!speculationHolds())
+                    return true;
+                if (m_pending.size() >= PendingLimit) {
+                    m_pausedAt = m_windowStart;
+                    m_phase = Phase::ValidateRest;
+                }
+            }
+            return true;
         }
         const qint64 offset = window.start + at;
         m_tracker->advance(window, offset + 1);
@@ -292,10 +419,13 @@ bool FileScanner::slideWindow()
         m_tracker->advance(window, newStart);
         m_tracker->keepLineHead(window, newStart);
     }
+    const qint64 kept = std::min(m_keep, m_windowSize);
     if (!readChunk(m_keep)) {
         finish(); // a read that fails half-way ends the file with what it gave
         return false;
     }
+    if (m_speculating)
+        checkBytes(m_buffer.data.get() + kept, m_windowSize - kept);
     return true;
 }
 
@@ -365,5 +495,6 @@ void FileScanner::finish()
     }
     BufferPool::give(std::move(m_buffer));
     m_buffer = {};
+    m_pending.clear();
     m_phase = Phase::Done;
 }

@@ -49,13 +49,21 @@ public:
     static qint64 maxDecodedBytes();
 
 private:
-    enum class Phase { Open, Validate, DecodeWhole, SearchBytes, SearchText, Done };
+    enum class Phase { Open, Validate, ValidateRest, DecodeWhole, SearchBytes, SearchText, Done };
 
     bool open();
     bool readChunk(qint64 keep);
     bool rewind();
+    void ensureStreamingBuffer();
     void validateWindow();
+    void checkBytes(const char *p, qint64 n);
+    bool bytesUsable() const;
+    bool notUtf8() const;
     void chooseAfterValidation();
+    void chooseWithoutBytes();
+    void startSpeculation();
+    bool speculationHolds();
+    void validateRest(HitBatch &hits);
     void startByteSearch(bool latin1);
     bool searchWindow(HitBatch &hits);
     bool slideWindow();
@@ -88,6 +96,12 @@ private:
     qint64 m_searchFrom = 0;
 
     std::optional<TextScanner> m_textScanner;
+
+    // A large file searched before all of it passed the UTF-8 check: what is held back.
+    bool m_speculating = false;
+    HitBatch m_pending;
+    qint64 m_pausedAt = 0;
+    static constexpr size_t PendingLimit = 16384;
 
     // The line of the last occurrence within one step, for the next on the same line.
     qint64 m_lastLineStart = -1;

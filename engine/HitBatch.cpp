@@ -58,12 +58,27 @@ void HitBatch::append(HitBatch &&other)
     other.clear();
 }
 
-std::vector<Hit> HitBatch::toHits()
+void HitBatch::take(size_t k, Hit &hit)
+{
+    const Entry &e = m_entries[k];
+    if (hit.position == 0 || hit.line != e.line) {
+        const Line &line = m_lines[size_t(e.lineIndex)];
+        hit.lineText = line.ready ? line.text
+                                  : LineText::decode(m_bytes.constData() + line.offset, line.size, line.latin1);
+    }
+    hit.line = e.line;
+    hit.column = e.column;
+    hit.position = e.position;
+}
+
+std::vector<Hit> HitBatch::toHits(Hit &previous)
 {
     std::vector<Hit> hits;
     hits.reserve(m_entries.size());
-    for (const Entry &e : m_entries)
-        hits.push_back({e.line, e.column, e.position, lineText(e.lineIndex)});
+    for (size_t k = 0; k < m_entries.size(); ++k) {
+        take(k, previous);
+        hits.push_back(previous);
+    }
     return hits;
 }
 

@@ -42,8 +42,12 @@ public:
 
     // Appends the entries and lines of other.
     void append(HitBatch &&other);
-    // Every entry as a Hit, for callers that want them at once.
-    std::vector<Hit> toHits();
+    // Entry k as a Hit. hit holds the file's occurrence before it (or is fresh): when both
+    // lie on one line, its text is kept, so all occurrences on a line share one string, also
+    // across batches.
+    void take(size_t k, Hit &hit);
+    // Every entry as a Hit (previous as for take), for callers that want them at once.
+    std::vector<Hit> toHits(Hit &previous);
     void clear();
 
 private:

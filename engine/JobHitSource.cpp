@@ -35,11 +35,7 @@ bool JobHitSource::next(const SearchKey &key, Hit &hit)
         if (m_batch.empty())
             return false;
     }
-    const HitBatch::Entry &e = m_batch.entry(m_index++);
-    hit.line = e.line;
-    hit.column = e.column;
-    hit.position = e.position;
-    hit.lineText = m_batch.lineText(e.lineIndex);
+    m_batch.take(m_index++, hit);
     m_from = qsizetype(std::min<qint64>(hit.position, std::numeric_limits<qsizetype>::max()));
     return true;
 }

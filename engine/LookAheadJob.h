@@ -49,6 +49,7 @@ struct LookAheadJob
     std::atomic<qint64> charge = 0;      // bytes of results counted against the look-ahead budget
     std::atomic<bool> countedAhead = false; // counts as a job held ahead of the replay
     bool deposited = false;              // occurrences were handed over before the scan ended
+    int listedBy = -1;                   // the worker whose allocations the listing holds, -1: the replay
 
     // List
     bool listOk = false;

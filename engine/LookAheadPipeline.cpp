@@ -39,23 +39,24 @@ LookAheadPipeline::LookAheadPipeline(const QString &root, const QString &wildCar
     m_replayMatcher.setWildCard(m_wildCard);
     m_root = std::make_shared<LookAheadJob>(LookAheadJob::Kind::List, root, LookAheadJob::Key{});
     m_queue.push(m_root);
+    m_discarded.resize(size_t(workers));
+    m_garbage.resize(size_t(workers));
     for (int k = 0; k < workers; ++k)
-        m_workers.emplace_back([this] { work(); });
+        m_workers.emplace_back([this, k] { work(k); });
 }
 
 LookAheadPipeline::~LookAheadPipeline()
 {
     {
         std::lock_guard lock(m_mutex);
-        m_garbage.insert(m_garbage.end(), std::make_move_iterator(m_discarded.begin()),
-                         std::make_move_iterator(m_discarded.end()));
-        m_discarded.clear();
         m_stopping = true;
         m_stopFlag = true;
     }
     m_workAvailable.notify_all();
     for (std::thread &worker : m_workers)
         worker.join();
+    m_discarded.clear(); // what is left goes here, after the search
+    m_garbage.clear();
 }
 
 bool LookAheadPipeline::overBudget() const
@@ -64,23 +65,25 @@ bool LookAheadPipeline::overBudget() const
         || m_bytesAhead.load(std::memory_order_relaxed) >= MaxBytesAhead;
 }
 
-void LookAheadPipeline::work()
+void LookAheadPipeline::work(int worker)
 {
     CWildCard matcher;
     matcher.setOption(true);
     matcher.setWildCard(m_wildCard);
     std::vector<std::shared_ptr<LookAheadJob>> taken;
-    std::vector<std::shared_ptr<LookAheadJob>> garbage;
+    Garbage garbage;
     std::unique_lock lock(m_mutex);
     while (!m_stopping) {
-        if (!m_garbage.empty()) {
-            garbage.swap(m_garbage);
+        if (!m_garbage[size_t(worker)].empty()) {
+            garbage.swap(m_garbage[size_t(worker)]);
             lock.unlock();
             garbage.clear();
             lock.lock();
             continue;
         }
-        if (m_queue.empty() || overBudget()) {
+        if (overBudget())
+            m_throttled = true;
+        if (m_queue.empty() || m_throttled) {
             ++m_idleWorkers;
             m_workAvailable.wait(lock);
             --m_idleWorkers;
@@ -102,7 +105,7 @@ void LookAheadPipeline::work()
             if (m_stopFlag)
                 break;
             if (job->kind == LookAheadJob::Kind::List)
-                list(*job, matcher);
+                list(*job, matcher, worker);
             else
                 scan(*job);
         }
@@ -111,8 +114,9 @@ void LookAheadPipeline::work()
     }
 }
 
-void LookAheadPipeline::list(LookAheadJob &job, CWildCard &matcher)
+void LookAheadPipeline::list(LookAheadJob &job, CWildCard &matcher, int worker)
 {
+    job.listedBy = worker;
     std::vector<CFile::Entry> entries;
     const bool ok = CFile::ListFolder(job.path, entries);
     std::vector<LookAheadJob::Child> children;
@@ -236,12 +240,18 @@ void LookAheadPipeline::dropCharge(LookAheadJob &job, qint64 bytes)
     m_bytesAhead -= bytes;
 }
 
-void LookAheadPipeline::budgetFreed(bool wasOver)
+void LookAheadPipeline::budgetFreed()
 {
-    if (wasOver && !overBudget()) {
-        std::lock_guard lock(m_mutex);
-        m_workAvailable.notify_all();
-    }
+    // Held back workers go on once half the budget is free again, not at every job the
+    // replay takes: waking them all for one job each would cost more than it gives.
+    if (!m_throttled.load(std::memory_order_relaxed))
+        return;
+    if (m_jobsAhead.load(std::memory_order_relaxed) > MaxJobsAhead / 2
+        || m_bytesAhead.load(std::memory_order_relaxed) > MaxBytesAhead / 2)
+        return;
+    std::lock_guard lock(m_mutex);
+    m_throttled = false;
+    m_workAvailable.notify_all();
 }
 
 bool LookAheadPipeline::idleNow()
@@ -278,11 +288,11 @@ bool LookAheadPipeline::waitListed(LookAheadJob &job)
         const State state = job.state.load();
         if (state == State::Done)
             return true;
-        if (state == State::Pending && (overBudget() || std::chrono::steady_clock::now() - since >= takeOverAfter)) {
+        if (state == State::Pending && (m_throttled.load() || overBudget() || std::chrono::steady_clock::now() - since >= takeOverAfter)) {
             job.ownedByReplay = true;
             job.state = State::Running;
             lock.unlock();
-            list(job, m_replayMatcher);
+            list(job, m_replayMatcher, -1);
             return true;
         }
         if (!waitFor(job, lock, state == State::Pending ? takeOverAfter : idleSlice))
@@ -292,7 +302,6 @@ bool LookAheadPipeline::waitListed(LookAheadJob &job)
 
 bool LookAheadPipeline::takeHits(LookAheadJob &job, HitBatch &hits, bool &done)
 {
-    const bool wasOver = overBudget();
     if (job.state.load() == State::Done) {
         // Finished: nobody else touches the job any more.
         dropCharge(job, job.charge);
@@ -300,14 +309,17 @@ bool LookAheadPipeline::takeHits(LookAheadJob &job, HitBatch &hits, bool &done)
         hits = std::move(job.hits);
         job.hits.clear();
         done = true;
-        budgetFreed(wasOver);
+        budgetFreed();
         return true;
     }
     std::unique_lock lock(m_mutex);
     const auto since = std::chrono::steady_clock::now();
     for (;;) {
         const State state = job.state.load();
-        if (!job.hits.empty()) {
+        // A running scan's occurrences are the replay's to read once deposited (under this
+        // lock) or once the scan is done; before that the worker may still be writing them.
+        const bool readable = state == State::Done || job.deposited || job.ownedByReplay;
+        if (readable && !job.hits.empty()) {
             dropCharge(job, job.hits.footprint());
             hits = std::move(job.hits);
             job.hits.clear();
@@ -315,7 +327,7 @@ bool LookAheadPipeline::takeHits(LookAheadJob &job, HitBatch &hits, bool &done)
             if (done)
                 countAhead(job, false);
             lock.unlock();
-            budgetFreed(wasOver);
+            budgetFreed();
             return true;
         }
         if (state == State::Done) {
@@ -324,7 +336,7 @@ bool LookAheadPipeline::takeHits(LookAheadJob &job, HitBatch &hits, bool &done)
             return true;
         }
         const bool waitedLong = std::chrono::steady_clock::now() - since >= takeOverAfter;
-        if ((state == State::Pending && (overBudget() || waitedLong)) || state == State::Parked || job.ownedByReplay) {
+        if ((state == State::Pending && (m_throttled.load() || overBudget() || waitedLong)) || state == State::Parked || job.ownedByReplay) {
             // Nobody works on it: the replay scans on by itself, a step at a time, letting the
             // idle work run between steps of a long file.
             countAhead(job, false);
@@ -357,27 +369,27 @@ bool LookAheadPipeline::takeHits(LookAheadJob &job, HitBatch &hits, bool &done)
 
 void LookAheadPipeline::discard(std::shared_ptr<LookAheadJob> job)
 {
-    // Freeing what workers allocated costs the replay locks in the allocator's arenas; the
-    // workers free it instead, a batch at a time.
-    m_discarded.push_back(std::move(job));
-    if (m_discarded.size() < DiscardBatch)
+    const int worker = job->listedBy;
+    if (worker < 0 || worker >= int(m_discarded.size()))
+        return; // the replay's own: freed here
+    Garbage &batch = m_discarded[size_t(worker)];
+    batch.push_back(std::move(job));
+    if (batch.size() < DiscardBatch)
         return;
     std::lock_guard lock(m_mutex);
-    m_garbage.insert(m_garbage.end(), std::make_move_iterator(m_discarded.begin()),
-                     std::make_move_iterator(m_discarded.end()));
-    m_discarded.clear();
-    if (m_idleWorkers > 0)
-        m_workAvailable.notify_one();
+    Garbage &handed = m_garbage[size_t(worker)];
+    handed.insert(handed.end(), std::make_move_iterator(batch.begin()), std::make_move_iterator(batch.end()));
+    batch.clear();
+    // A worker that waits frees it when it next wakes; waking it only for this is not worth it.
 }
 
 void LookAheadPipeline::release(LookAheadJob &job)
 {
     // What the job holds is freed with its listing, by a worker (see discard).
-    const bool wasOver = overBudget();
     job.released = true;
     if (job.charge.load(std::memory_order_relaxed) != 0)
         dropCharge(job, job.charge);
     if (job.countedAhead.load(std::memory_order_relaxed))
         countAhead(job, false);
-    budgetFreed(wasOver);
+    budgetFreed();
 }

@@ -46,7 +46,7 @@ public:
     bool takeHits(LookAheadJob &job, HitBatch &hits, bool &done);
     // The replay is done with job; a worker still at it drops it.
     void release(LookAheadJob &job);
-    // Hands the replay's last reference to a job over to the workers to free.
+    // Hands the replay's last reference to a listing over to the worker that made it, to free.
     void discard(std::shared_ptr<LookAheadJob> job);
 
     static constexpr qint64 MaxBytesAhead = 64 * 1024 * 1024;
@@ -68,15 +68,15 @@ private:
         }
     };
 
-    void work();
+    void work(int worker);
     bool overBudget() const;
-    void list(LookAheadJob &job, CWildCard &matcher);
+    void list(LookAheadJob &job, CWildCard &matcher, int worker);
     void scan(LookAheadJob &job);
     void deposit(LookAheadJob &job, HitBatch &found);
     void publishDone(LookAheadJob &job, bool ahead);
     void countAhead(LookAheadJob &job, bool ahead);
     void dropCharge(LookAheadJob &job, qint64 bytes);
-    void budgetFreed(bool wasOver);
+    void budgetFreed();
     // Waits at most a while for job to change; after a whole idle slice the idle work runs.
     // false when idle() gave up.
     bool waitFor(LookAheadJob &job, std::unique_lock<std::mutex> &lock, std::chrono::microseconds at_most);
@@ -96,9 +96,13 @@ private:
     std::atomic<int> m_jobsAhead = 0;
     int m_idleWorkers = 0;
     bool m_stopping = false;
+    std::atomic<bool> m_throttled = false; // workers wait until half the budget is free
     std::atomic<bool> m_stopFlag = false;
     std::atomic<LookAheadJob *> m_awaited = nullptr;
-    std::vector<std::shared_ptr<LookAheadJob>> m_discarded; // the replay's, not yet handed over
-    std::vector<std::shared_ptr<LookAheadJob>> m_garbage;   // for the workers to free
+    // Listings the replay is done with, for the worker that made them to free: freeing into
+    // another thread's malloc arena takes that arena's lock, against the thread allocating.
+    using Garbage = std::vector<std::shared_ptr<LookAheadJob>>;
+    std::vector<Garbage> m_discarded; // per worker, the replay's, not yet handed over
+    std::vector<Garbage> m_garbage;   // per worker, handed over
     std::vector<std::thread> m_workers;
 };

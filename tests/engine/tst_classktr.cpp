@@ -1,5 +1,6 @@
 #include "ClassKTR.h"
 #include "EngineRecorder.h"
+#include "FileScanner.h"
 #include "PendingMessages.h"
 
 #include <QDir>
@@ -357,15 +358,20 @@ private slots:
     {
         QTest::addColumn<QString>("keyWord");
         QTest::addColumn<int>("compare");
-        QTest::newRow("kw exact") << "kw" << 0;
-        QTest::newRow("kw caseless") << "KW" << 1;
-        QTest::newRow("one letter") << "a" << 0;
-        QTest::newRow("non-ASCII caseless") << u"\u00e9"_qs << 1;
+        QTest::addColumn<qint64>("chunk"); // bytes the file scan reads at a time
+        QTest::newRow("kw exact") << "kw" << 0 << qint64(4 << 20);
+        QTest::newRow("kw caseless") << "KW" << 1 << qint64(4 << 20);
+        QTest::newRow("one letter") << "a" << 0 << qint64(4 << 20);
+        QTest::newRow("non-ASCII caseless") << u"\u00e9"_qs << 1 << qint64(4 << 20);
+        QTest::newRow("kw, files in small chunks") << "kw" << 0 << qint64(64);
     }
     void lookAheadMatchesSequential()
     {
         QFETCH(QString, keyWord);
         QFETCH(int, compare);
+        QFETCH(qint64, chunk);
+        FileScanner::setChunkBytes(chunk);
+        const auto restoreChunk = qScopeGuard([] { FileScanner::setChunkBytes(4 << 20); });
         QTemporaryDir dir;
         QRandomGenerator rng(12345);
         static const QList<QByteArray> parts = {"a", "kw ", "KW", "\r\n", "\n", "\r", "\xc3\xa9", "\xc3\x89",

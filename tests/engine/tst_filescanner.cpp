@@ -27,9 +27,10 @@ std::vector<Hit> scanFile(const QString &path, const SearchKey &key, bool *readO
     FileScanner scanner(path, key);
     HitBatch batch;
     std::vector<Hit> hits;
+    Hit previous;
     for (bool more = true; more;) {
         more = scanner.step(batch);
-        for (Hit &hit : batch.toHits())
+        for (Hit &hit : batch.toHits(previous))
             hits.push_back(std::move(hit));
         batch.clear();
     }
@@ -165,6 +166,33 @@ private slots:
             QCOMPARE(hits[k].lineText.constData(), hits[0].lineText.constData()); // shared
         }
         QCOMPARE(hits[4].lineText, QString("last kw"));
+    }
+
+    // A file larger than a chunk is searched while its later chunks are still checked; so many
+    // occurrences that the search must wait for the check, and a last byte that is not UTF-8,
+    // still give the values of its decoded text.
+    void checkedWhileSearched_data()
+    {
+        QTest::addColumn<QByteArray>("tail");
+        QTest::newRow("UTF-8 to the end") << QByteArray("\xc3\xa9 end kw");
+        QTest::newRow("not UTF-8 at the very end") << QByteArray("end kw \xff");
+        QTest::newRow("cut sequence at the end") << QByteArray("end kw \xe6\x97");
+    }
+    void checkedWhileSearched()
+    {
+        QFETCH(QByteArray, tail);
+        const ChunkSize chunkSize(4096);
+        QByteArray bytes;
+        for (int k = 0; k < 30000; ++k)
+            bytes += (k % 7 == 0) ? "kw \xe6\x97\xa5 kw\r\n" : "kw\n";
+        bytes += tail;
+        QTemporaryDir dir;
+        const QString path = writeFile(dir, bytes);
+        for (const SearchKey &key : {SearchKey("kw", 0), SearchKey("KW", 1)}) {
+            const std::vector<Hit> expected = scanText(CTextFile::decode(bytes), key);
+            QVERIFY(expected.size() > 30000);
+            QCOMPARE(describe(scanFile(path, key)), describe(expected));
+        }
     }
 
     // A file that is not UTF-8 and too large to decode whole is searched as ISO-8859-1.
