@@ -40,12 +40,17 @@ public:
 
     // true (the default): the walk, the reads and the scans run ahead on worker threads and
     // their results are replayed here in walk order, with the same events and values as
-    // the sequential walk. false: everything runs on the calling thread, one entry at a time.
+    // the sequential walk; memory stays bounded however large a file or a line is.
+    // false: the plain algorithm on the calling thread alone, each file read whole into one
+    // string (the reference the look-ahead is tested against).
     void setLookAhead(bool lookAhead);
     bool LookAhead() const;
 
 signals:
-    // One per occurrence, and once with an empty path at the end of the walk.
+    // One per occurrence, and once with an empty path at the end of the walk. Lines end at
+    // CR LF, a lone LF or a lone CR; counts are UTF-16 code units of the decoded text and
+    // stop at INT_MAX (a file of more than 2^31 units saturates them). vstrHitLine is cut to
+    // its first 65536 units (LineText::MaxChars); occurrences on one line share its string.
     void ListProcess(int vlngSelY, int vlngSelX, int vlngHitLen, const QString &vstrHitLine,
                      const QString &vstrPath, bool &rblnCancel);
     // A progress tick per walker entry and after every reported occurrence.
