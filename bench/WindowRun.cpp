@@ -13,6 +13,8 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QListWidget>
+#include <sys/resource.h>
+#include <cstdio>
 
 namespace {
 
@@ -39,7 +41,7 @@ BenchCounts runWindowSearch(const BenchArgs &args, RowWriter *rows)
     FormMain window;
     window.resize(800, 600);
     window.show();
-    QApplication::processEvents();
+    if (qEnvironmentVariableIsEmpty("NOPE")) QApplication::processEvents();
 
     // The window's engine, when it is reachable as a child, gives the walker entries.
     std::int64_t ticks = 0;
@@ -65,7 +67,10 @@ BenchCounts runWindowSearch(const BenchArgs &args, RowWriter *rows)
     QElapsedTimer clock;
     clock.start();
     gaps.start();
+    rusage ru0, ru1; getrusage(RUSAGE_THREAD, &ru0);
     window.Run(true);
+    getrusage(RUSAGE_THREAD, &ru1);
+    std::fprintf(stderr, "mainthread cpu %.1f ms\n", (ru1.ru_utime.tv_sec-ru0.ru_utime.tv_sec)*1e3+(ru1.ru_utime.tv_usec-ru0.ru_utime.tv_usec)/1e3+(ru1.ru_stime.tv_sec-ru0.ru_stime.tv_sec)*1e3+(ru1.ru_stime.tv_usec-ru0.ru_stime.tv_usec)/1e3);
     gaps.stop();
     counts.seconds = double(clock.nsecsElapsed()) / 1e9;
     counts.maxGapMs = gaps.maxGapMs();

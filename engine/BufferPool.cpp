@@ -19,6 +19,27 @@ size_t classOf(size_t size)
     return size_t(std::countr_zero(rounded) - std::countr_zero(smallest));
 }
 
+// Each thread keeps a few buffers of its own, so that taking one for every file takes no
+// lock shared by all the workers; the shared pool only balances between threads.
+constexpr size_t keptPerThread = 4;
+
+struct ThreadCache
+{
+    std::vector<BufferPool::Buffer> buffers;
+    // A thread that ends hands its buffers to the shared pool for the next search's threads.
+    ~ThreadCache()
+    {
+        for (BufferPool::Buffer &b : buffers)
+            BufferPool::giveShared(std::move(b));
+    }
+};
+
+ThreadCache &threadCache()
+{
+    thread_local ThreadCache cache;
+    return cache;
+}
+
 std::mutex &poolMutex()
 {
     static std::mutex m;
@@ -36,6 +57,14 @@ std::vector<BufferPool::Buffer> &pool(size_t sizeClass)
 BufferPool::Buffer BufferPool::take(size_t size)
 {
     const size_t sizeClass = classOf(size);
+    auto &own = threadCache().buffers;
+    for (size_t k = own.size(); k-- > 0;) {
+        if (classOf(own[k].size) == sizeClass) {
+            Buffer b = std::move(own[k]);
+            own.erase(own.begin() + std::ptrdiff_t(k));
+            return b;
+        }
+    }
     if (sizeClass < size_t(classes)) {
         std::lock_guard lock(poolMutex());
         auto &buffers = pool(sizeClass);
@@ -57,6 +86,19 @@ void BufferPool::give(Buffer buffer)
         return;
     const size_t sizeClass = classOf(buffer.size);
     if (sizeClass >= size_t(classes) || (smallest << sizeClass) != buffer.size)
+        return;
+    auto &own = threadCache().buffers;
+    if (own.size() < keptPerThread) {
+        own.push_back(std::move(buffer));
+        return;
+    }
+    giveShared(std::move(buffer));
+}
+
+void BufferPool::giveShared(Buffer buffer)
+{
+    const size_t sizeClass = classOf(buffer.size);
+    if (!buffer.data || sizeClass >= size_t(classes) || (smallest << sizeClass) != buffer.size)
         return;
     std::lock_guard lock(poolMutex());
     auto &buffers = pool(sizeClass);

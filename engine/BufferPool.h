@@ -15,5 +15,8 @@ public:
     };
 
     static Buffer take(size_t size);
+    // Gives a buffer back; the calling thread keeps a few for itself.
     static void give(Buffer buffer);
+    // Gives it to the pool shared by all threads.
+    static void giveShared(Buffer buffer);
 };

@@ -63,7 +63,9 @@ void closeFile(int fd)
 #endif
 
 // Fills to with up to n bytes; the count read, -1 on an error. Less than n: the file ended.
-qint64 readFully(int fd, char *to, qint64 n)
+// A read that stops at endHint (the size the file had when opened) short of n is taken as
+// the end without asking again: a regular file reads short only at its end.
+qint64 readFully(int fd, char *to, qint64 n, qint64 endHint = -1)
 {
     qint64 filled = 0;
     while (filled < n) {
@@ -73,6 +75,8 @@ qint64 readFully(int fd, char *to, qint64 n)
         if (r == 0)
             break;
         filled += r;
+        if (filled == endHint)
+            break;
     }
     return filled;
 }
@@ -192,7 +196,8 @@ bool FileScanner::readChunk(qint64 keep)
     m_windowSize = keep;
     const qint64 room = qint64(m_buffer.size) - keep;
     const qint64 want = std::min(room, chunkSize);
-    const qint64 got = readFully(m_fd, m_buffer.data.get() + keep, want);
+    const qint64 endHint = m_fileSize - m_windowStart - keep;
+    const qint64 got = readFully(m_fd, m_buffer.data.get() + keep, want, endHint < want ? endHint : -1);
     if (got < 0)
         return false;
     m_windowSize += got;
@@ -296,7 +301,7 @@ void FileScanner::chooseWithoutBytes()
 void FileScanner::startSpeculation()
 {
     ensureStreamingBuffer();
-    m_searcher.emplace(m_key.needle(), m_key.ignoreCase());
+    m_searcher.emplace(m_key.needle(), m_key.ignoreCase(), m_key.needleFilter());
     m_tracker.emplace(m_textStart, false, false);
     m_searchFrom = m_textStart;
     m_speculating = true;
@@ -347,7 +352,8 @@ void FileScanner::validateRest(HitBatch &hits)
 
 void FileScanner::startByteSearch(bool latin1)
 {
-    m_searcher.emplace(latin1 ? m_key.latin1Needle() : m_key.needle(), m_key.ignoreCase());
+    m_searcher.emplace(latin1 ? m_key.latin1Needle() : m_key.needle(), m_key.ignoreCase(),
+                       latin1 ? m_key.latin1Filter() : m_key.needleFilter());
     m_tracker.emplace(m_textStart, latin1, !latin1 && m_validator.isAscii());
     m_searchFrom = m_textStart;
     m_phase = Phase::SearchBytes;

@@ -56,7 +56,7 @@ struct LookAheadJob
     std::vector<Child> children;
 
     // Scan
-    std::optional<FileScanner> scanner;
+    std::unique_ptr<FileScanner> scanner; // while the scan goes on
     HitBatch hits; // found, not yet taken by the replay (under the mutex once deposited)
     bool readOk = true;
 };

@@ -30,15 +30,21 @@ LookAheadPipeline::LookAheadPipeline(const QString &root, const QString &wildCar
 #if defined(__GLIBC__)
     // The workers allocate in malloc arenas of their own, which glibc grows a page at a time,
     // each step an mprotect under the process's memory-map lock that every page fault also
-    // takes. A larger pad lets an arena grow in few steps (address space only: untouched
-    // pages cost no memory).
-    static std::once_flag padded;
-    std::call_once(padded, [] { mallopt(M_TOP_PAD, 16 * 1024 * 1024); });
+    // takes, and trims again as soon as a little is free; blocks from 128 KiB up it maps and
+    // unmaps one by one, and every unmapping interrupts all the other threads' processors.
+    // Growing in large steps, trimming late and mapping only really large blocks keeps the
+    // search off that lock (address space only: untouched pages cost no memory).
+    static std::once_flag tuned;
+    std::call_once(tuned, [] {
+        mallopt(M_TOP_PAD, 16 * 1024 * 1024);
+        mallopt(M_TRIM_THRESHOLD, 64 * 1024 * 1024);
+        mallopt(M_MMAP_THRESHOLD, 32 * 1024 * 1024);
+    });
 #endif
     m_replayMatcher.setOption(true);
     m_replayMatcher.setWildCard(m_wildCard);
     m_root = std::make_shared<LookAheadJob>(LookAheadJob::Kind::List, root, LookAheadJob::Key{});
-    m_queue.push(m_root);
+    m_listQueue.push(m_root);
     m_discarded.resize(size_t(workers));
     m_garbage.resize(size_t(workers));
     for (int k = 0; k < workers; ++k)
@@ -59,6 +65,49 @@ LookAheadPipeline::~LookAheadPipeline()
     m_garbage.clear();
 }
 
+// Folders are listed ahead only while not too many files wait to be scanned: a listing turns
+// into jobs, and jobs cost memory however far ahead of the replay they are.
+bool LookAheadPipeline::listingAllowed() const
+{
+    return m_queuedScans < MaxQueuedScans;
+}
+
+bool LookAheadPipeline::hasWork() const
+{
+    return !m_scanRuns.empty() || (!m_listQueue.empty() && listingAllowed());
+}
+
+void LookAheadPipeline::takeEarliest(std::vector<std::shared_ptr<LookAheadJob>> &taken)
+{
+    auto takeIfPending = [&taken](std::shared_ptr<LookAheadJob> job) {
+        if (job->state.load() != State::Pending || job->ownedByReplay || job->released)
+            return false;
+        job->state = State::Running;
+        taken.push_back(std::move(job));
+        return true;
+    };
+    while (hasWork() && int(taken.size()) < JobsPerTake) {
+        const bool listFirst = !m_listQueue.empty() && listingAllowed()
+            && (m_scanRuns.empty() || later(m_scanRuns.top()->key(), m_listQueue.top()->key));
+        if (listFirst) {
+            std::shared_ptr<LookAheadJob> job = m_listQueue.top();
+            m_listQueue.pop();
+            if (takeIfPending(std::move(job)))
+                return; // a listing brings new, earlier work: take it up first
+            continue;
+        }
+        // Files one after the other from the earliest listing's run.
+        const std::shared_ptr<ScanRun> run = m_scanRuns.top();
+        m_scanRuns.pop();
+        while (run->next < run->jobs.size() && int(taken.size()) < JobsPerTake) {
+            --m_queuedScans;
+            takeIfPending(run->jobs[run->next++]);
+        }
+        if (run->next < run->jobs.size())
+            m_scanRuns.push(run);
+    }
+}
+
 bool LookAheadPipeline::overBudget() const
 {
     return m_jobsAhead.load(std::memory_order_relaxed) >= MaxJobsAhead
@@ -67,6 +116,9 @@ bool LookAheadPipeline::overBudget() const
 
 void LookAheadPipeline::work(int worker)
 {
+    // A key of this thread's own: every file's scanner copies it, and copies of one shared
+    // key would count references to its strings from every thread at once.
+    const SearchKey key(QString(m_key.keyWord().constData(), m_key.keyWord().size()), m_key.compare());
     CWildCard matcher;
     matcher.setOption(true);
     matcher.setWildCard(m_wildCard);
@@ -77,29 +129,22 @@ void LookAheadPipeline::work(int worker)
         if (!m_garbage[size_t(worker)].empty()) {
             garbage.swap(m_garbage[size_t(worker)]);
             lock.unlock();
+            // The listing's entries go now, though its parent's entry still refers to it.
+            for (const std::shared_ptr<LookAheadJob> &listing : garbage)
+                std::vector<LookAheadJob::Child>().swap(listing->children);
             garbage.clear();
             lock.lock();
             continue;
         }
         if (overBudget())
             m_throttled = true;
-        if (m_queue.empty() || m_throttled) {
+        if (m_throttled || !hasWork()) {
             ++m_idleWorkers;
             m_workAvailable.wait(lock);
             --m_idleWorkers;
             continue;
         }
-        while (!m_queue.empty() && int(taken.size()) < JobsPerTake) {
-            std::shared_ptr<LookAheadJob> job = m_queue.top();
-            m_queue.pop();
-            if (job->state.load() != State::Pending || job->ownedByReplay || job->released)
-                continue;
-            job->state = State::Running;
-            const bool isList = job->kind == LookAheadJob::Kind::List;
-            taken.push_back(std::move(job));
-            if (isList)
-                break; // a listing brings new, earlier work: take it up first
-        }
+        takeEarliest(taken);
         lock.unlock();
         for (const std::shared_ptr<LookAheadJob> &job : taken) {
             if (m_stopFlag)
@@ -107,7 +152,7 @@ void LookAheadPipeline::work(int worker)
             if (job->kind == LookAheadJob::Kind::List)
                 list(*job, matcher, worker);
             else
-                scan(*job);
+                scan(*job, key);
         }
         taken.clear();
         lock.lock();
@@ -121,7 +166,8 @@ void LookAheadPipeline::list(LookAheadJob &job, CWildCard &matcher, int worker)
     const bool ok = CFile::ListFolder(job.path, entries);
     std::vector<LookAheadJob::Child> children;
     children.reserve(entries.size());
-    std::vector<std::shared_ptr<LookAheadJob>> jobs;
+    std::vector<std::shared_ptr<LookAheadJob>> folders;
+    auto files = std::make_shared<ScanRun>();
     for (size_t k = 0; k < entries.size(); ++k) {
         const CFile::Entry &entry = entries[k];
         LookAheadJob::Child child;
@@ -140,7 +186,7 @@ void LookAheadPipeline::list(LookAheadJob &job, CWildCard &matcher, int worker)
                 child.job = std::make_shared<LookAheadJob>(
                     entry.kind == CFile::Folder ? LookAheadJob::Kind::List : LookAheadJob::Kind::Scan,
                     CFile::EntryPath(job.path, entry.name), std::move(key));
-                jobs.push_back(child.job);
+                (entry.kind == CFile::Folder ? folders : files->jobs).push_back(child.job);
             }
         }
         children.push_back(std::move(child));
@@ -149,20 +195,27 @@ void LookAheadPipeline::list(LookAheadJob &job, CWildCard &matcher, int worker)
     job.children = std::move(children);
     job.charge = qint64(job.children.size()) * 128;
     m_bytesAhead += job.charge;
-    if (!jobs.empty()) {
+    const size_t found = folders.size() + files->jobs.size();
+    if (found > 0) {
         std::lock_guard lock(m_mutex);
-        for (std::shared_ptr<LookAheadJob> &child : jobs)
-            m_queue.push(std::move(child));
-        for (int k = 0; k < std::min<int>(int(jobs.size()), m_idleWorkers); ++k)
+        for (std::shared_ptr<LookAheadJob> &folder : folders)
+            m_listQueue.push(std::move(folder));
+        if (!files->jobs.empty()) {
+            m_queuedScans += files->jobs.size();
+            m_scanRuns.push(std::move(files));
+        }
+        // Each woken worker takes a batch of files.
+        const size_t wake = folders.size() + (found - folders.size() + JobsPerTake - 1) / JobsPerTake;
+        for (size_t k = 0; k < std::min<size_t>(wake, size_t(m_idleWorkers)); ++k)
             m_workAvailable.notify_one();
     }
     publishDone(job, !job.ownedByReplay);
 }
 
-void LookAheadPipeline::scan(LookAheadJob &job)
+void LookAheadPipeline::scan(LookAheadJob &job, const SearchKey &key)
 {
     if (!job.scanner)
-        job.scanner.emplace(job.path, m_key);
+        job.scanner = std::make_unique<FileScanner>(job.path, key);
     HitBatch found;
     for (;;) {
         const bool more = job.scanner->step(found);
@@ -344,7 +397,7 @@ bool LookAheadPipeline::takeHits(LookAheadJob &job, HitBatch &hits, bool &done)
             job.state = State::Running;
             lock.unlock();
             if (!job.scanner)
-                job.scanner.emplace(job.path, m_key);
+                job.scanner = std::make_unique<FileScanner>(job.path, m_key);
             auto lastIdle = std::chrono::steady_clock::now();
             bool more = true;
             while (hits.empty() && (more = job.scanner->step(hits))) {

@@ -57,21 +57,46 @@ public:
     static constexpr size_t ParkHits = 16384;
     // Jobs a worker takes from the queue at once, to keep the queue's lock cool.
     static constexpr int JobsPerTake = 8;
+    // Files found and waiting to be scanned, beyond which no further folder is listed ahead.
+    static constexpr size_t MaxQueuedScans = 16384;
     static constexpr size_t DiscardBatch = 64;
 
 private:
+    static bool later(const LookAheadJob::Key &a, const LookAheadJob::Key &b)
+    {
+        return std::lexicographical_compare(b.begin(), b.end(), a.begin(), a.end());
+    }
     struct Later
     {
         bool operator()(const std::shared_ptr<LookAheadJob> &a, const std::shared_ptr<LookAheadJob> &b) const
         {
-            return std::lexicographical_compare(b->key.begin(), b->key.end(), a->key.begin(), a->key.end());
+            return later(a->key, b->key);
+        }
+    };
+    // The matching files of one listing, in walk order, with how far the workers have taken
+    // them: one queue entry for them all, so that taking a file costs no heap operation.
+    struct ScanRun
+    {
+        std::vector<std::shared_ptr<LookAheadJob>> jobs;
+        size_t next = 0;
+        const LookAheadJob::Key &key() const { return jobs[next]->key; }
+    };
+    struct RunLater
+    {
+        bool operator()(const std::shared_ptr<ScanRun> &a, const std::shared_ptr<ScanRun> &b) const
+        {
+            return later(a->key(), b->key());
         }
     };
 
     void work(int worker);
     bool overBudget() const;
+    bool listingAllowed() const;
+    bool hasWork() const;
+    // Takes jobs earliest in the walk for a worker, up to JobsPerTake; hasWork() must hold.
+    void takeEarliest(std::vector<std::shared_ptr<LookAheadJob>> &taken);
     void list(LookAheadJob &job, CWildCard &matcher, int worker);
-    void scan(LookAheadJob &job);
+    void scan(LookAheadJob &job, const SearchKey &key);
     void deposit(LookAheadJob &job, HitBatch &found);
     void publishDone(LookAheadJob &job, bool ahead);
     void countAhead(LookAheadJob &job, bool ahead);
@@ -91,7 +116,10 @@ private:
     std::mutex m_mutex;
     std::condition_variable m_workAvailable;
     std::condition_variable m_jobChanged;
-    std::priority_queue<std::shared_ptr<LookAheadJob>, std::vector<std::shared_ptr<LookAheadJob>>, Later> m_queue;
+    using Queue = std::priority_queue<std::shared_ptr<LookAheadJob>, std::vector<std::shared_ptr<LookAheadJob>>, Later>;
+    Queue m_listQueue;
+    std::priority_queue<std::shared_ptr<ScanRun>, std::vector<std::shared_ptr<ScanRun>>, RunLater> m_scanRuns;
+    size_t m_queuedScans = 0;
     std::atomic<qint64> m_bytesAhead = 0;
     std::atomic<int> m_jobsAhead = 0;
     int m_idleWorkers = 0;

@@ -59,6 +59,7 @@ SearchKey::SearchKey(const QString &keyWord, int compare)
             m_latin1Needle = m_keyWord.toLatin1();
             m_searchesLatin1 = true;
         }
+        chooseFilters();
         return;
     }
     if (!allBelow(m_keyWord, 0x80))
@@ -75,4 +76,11 @@ SearchKey::SearchKey(const QString &keyWord, int compare)
     }
     if (m_searchesLatin1)
         m_latin1Needle = m_needle;
+    chooseFilters();
+}
+
+void SearchKey::chooseFilters()
+{
+    m_needleFilter = ByteSearcher::chooseFilter(m_needle, ignoreCase());
+    m_latin1Filter = ByteSearcher::chooseFilter(m_latin1Needle, ignoreCase());
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ByteSearcher.h"
+
 #include <QByteArray>
 #include <QList>
 #include <QString>
@@ -32,6 +34,9 @@ public:
     // Whether ISO-8859-1 bytes can be searched for the keyword, and the bytes to look for.
     bool searchesLatin1() const { return m_searchesLatin1; }
     const QByteArray &latin1Needle() const { return m_latin1Needle; }
+    // Where the byte search's filter looks in each needle.
+    ByteSearcher::Filter needleFilter() const { return m_needleFilter; }
+    ByteSearcher::Filter latin1Filter() const { return m_latin1Filter; }
 
     bool operator==(const SearchKey &other) const
     {
@@ -39,6 +44,8 @@ public:
     }
 
 private:
+    void chooseFilters();
+
     QString m_keyWord;
     int m_compare = 0;
     QString m_pattern;
@@ -47,4 +54,6 @@ private:
     QList<QByteArray> m_foldingChars;
     QByteArray m_latin1Needle;
     bool m_searchesLatin1 = false;
+    ByteSearcher::Filter m_needleFilter;
+    ByteSearcher::Filter m_latin1Filter;
 };

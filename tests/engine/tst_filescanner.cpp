@@ -99,7 +99,7 @@ private slots:
         const QList<QPair<QString, int>> keys = {
             {"kw", 0}, {"kw", 1}, {"KW", 1}, {"aa", 0}, {"s", 1}, {"k", 1}, {"\r\n", 0}, {"\n", 0},
             {u"\u00e9"_qs, 0}, {u"\u00e9"_qs, 1}, {u"\u65e5\u672c"_qs, 0}, {u"\U0001F600"_qs, 0},
-            {u"\u03c3"_qs, 1}, {u"\ufeff"_qs, 0}};
+            {u"\u03c3"_qs, 1}, {u"\ufeff"_qs, 0}, {"kwkw", 0}, {"Kwaa", 1}, {"b kwKW", 1}};
         for (const auto &[kw, compare] : keys) {
             for (const bool invalid : {false, true}) {
                 for (const qint64 chunk : {qint64(4 * 1024 * 1024), qint64(16), qint64(333)}) {
