@@ -11,6 +11,8 @@ bool BenchArgs::parse(const QStringList &arguments, QString &error)
             rows = true;
         else if (!optionsOver && arg == QLatin1String("--window"))
             window = true;
+        else if (!optionsOver && arg == QLatin1String("--teardown"))
+            teardown = true;
         else if (!optionsOver && arg == QLatin1String("--"))
             optionsOver = true;
         else if (!optionsOver && arg.startsWith(QLatin1String("--"))) {
@@ -45,9 +47,11 @@ bool BenchArgs::parse(const QStringList &arguments, QString &error)
 QString BenchArgs::usage()
 {
     return QStringLiteral(
-        "usage: ktr_bench [--rows] [--window] ROOT WILDCARD KEYWORD t|b\n"
+        "usage: ktr_bench [--rows] [--window] [--teardown] ROOT WILDCARD KEYWORD t|b\n"
         "  t: letter case does not count; b: letter case counts\n"
-        "  --rows    print every occurrence: path TAB row text\n"
-        "  --window  search through a search window (offscreen), also print maxgap_ms\n"
-        "Last line on stderr: entries=N files=N hits=N seconds=S\n");
+        "  --rows      print every occurrence: path TAB row text\n"
+        "  --window    search through a search window (offscreen), also print maxgap_ms\n"
+        "  --teardown  destroy the window and the application before ending (by default the\n"
+        "              process ends at once when the figures are out, as ripgrep does)\n"
+        "Last line on stderr: entries=N files=N hits=N seconds=S (entries=-1: not counted)\n");
 }

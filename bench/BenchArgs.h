@@ -3,11 +3,13 @@
 #include <QString>
 #include <QStringList>
 
-// The command line of ktr_bench: [--rows] [--window] ROOT WILDCARD KEYWORD t|b
+// The command line of ktr_bench: [--rows] [--window] [--teardown] ROOT WILDCARD KEYWORD t|b
 struct BenchArgs
 {
     bool rows = false;
     bool window = false;
+    // Destroy the window (or engine) and the application before the process ends.
+    bool teardown = false;
     QString root;
     QString wildCard;
     QString keyWord;

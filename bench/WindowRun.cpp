@@ -4,7 +4,6 @@
 #include "EventLoopGapMeter.h"
 #include "RowWriter.h"
 
-#include <ClassKTR.h>
 #include <FormMain.h>
 #include <Messages.h>
 
@@ -12,9 +11,8 @@
 #include <QAbstractItemView>
 #include <QApplication>
 #include <QElapsedTimer>
-#include <QListWidget>
-#include <sys/resource.h>
-#include <cstdio>
+
+#include <memory>
 
 namespace {
 
@@ -38,63 +36,49 @@ BenchCounts runWindowSearch(const BenchArgs &args, RowWriter *rows)
         return kind == Messages::Kind::Question ? Messages::Answer::No : Messages::Answer::Ok;
     });
 
-    FormMain window;
+    // Started as the command line's "/q" starts a search: the window is shown and searches
+    // at once; its first paint happens in the search's first run of the event loop. Nothing
+    // else listens to the engine, so the search costs what it costs in the program.
+    auto owned = std::make_unique<FormMain>();
+    FormMain &window = *owned;
     window.resize(800, 600);
-    window.show();
-    if (qEnvironmentVariableIsEmpty("NOPE")) QApplication::processEvents();
-
-    // The window's engine, when it is reachable as a child, gives the walker entries.
-    std::int64_t ticks = 0;
-    std::int64_t engineHits = 0;
-    bool engineSeen = false;
-    if (auto *engine = window.findChild<ClassKTR *>()) {
-        engineSeen = true;
-        QObject::connect(engine, &ClassKTR::Processing, &window, [&ticks] { ++ticks; });
-        QObject::connect(engine, &ClassKTR::ListProcess, &window,
-                         [&engineHits](int, int, int, const QString &, const QString &vstrPath,
-                                       bool &) {
-                             if (!vstrPath.isEmpty())
-                                 ++engineHits;
-                         });
-    }
-
     window.setPath(args.root);
     window.setWildCard(args.wildCard);
     window.setKeyWord(args.keyWord);
     window.setTextCompare(args.ignoreCase);
+    window.show();
 
     EventLoopGapMeter gaps;
     QElapsedTimer clock;
     clock.start();
     gaps.start();
-    rusage ru0, ru1; getrusage(RUSAGE_THREAD, &ru0);
     window.Run(true);
-    getrusage(RUSAGE_THREAD, &ru1);
-    std::fprintf(stderr, "mainthread cpu %.1f ms\n", (ru1.ru_utime.tv_sec-ru0.ru_utime.tv_sec)*1e3+(ru1.ru_utime.tv_usec-ru0.ru_utime.tv_usec)/1e3+(ru1.ru_stime.tv_sec-ru0.ru_stime.tv_sec)*1e3+(ru1.ru_stime.tv_usec-ru0.ru_stime.tv_usec)/1e3);
     gaps.stop();
     counts.seconds = double(clock.nsecsElapsed()) / 1e9;
     counts.maxGapMs = gaps.maxGapMs();
 
-    QAbstractItemModel *rowModel = listModel(window, "ListMain");
-    QAbstractItemModel *pathModel = listModel(window, "ListHitPathBox");
-    counts.hits = rowModel ? rowModel->rowCount() : engineHits;
-    if (engineSeen)
-        counts.entries = ticks - engineHits - 1;
-
-    // Files with hits, and the rows, as the window holds them.
-    if (pathModel) {
-        const int n = pathModel->rowCount();
-        QString last;
-        for (int i = 0; i < n; ++i) {
-            const QString path = pathModel->index(i, 0).data().toString();
-            if (i == 0 || path != last) {
-                ++counts.files;
-                last = path;
-            }
-            if (rows && rowModel)
-                rows->writeFormatted(path, rowModel->index(i, 0).data().toString());
-        }
+    // The counts as the window holds them: every row listed, and the files with a row (a
+    // file's rows share its one path string). Walker entries are not counted here.
+    counts.hits = window.ListMainCount();
+    if (const QAbstractItemModel *rowModel = listModel(window, "ListMain");
+        !rowModel || rowModel->rowCount() != counts.hits) {
+        counts.messages += QStringLiteral("ktr_bench: the list shows %1 rows of %2\n")
+                               .arg(rowModel ? rowModel->rowCount() : -1)
+                               .arg(counts.hits);
+    }
+    QString lastPath;
+    for (qsizetype row = 0; row < counts.hits; ++row) {
+        const QString path = window.ListHitPathText(row);
+        if (row == 0 || (path.constData() != lastPath.constData() && path != lastPath))
+            ++counts.files;
+        lastPath = path;
+        if (rows)
+            rows->writeFormatted(path, window.ListMainText(row));
     }
     Messages::setAnswerer({});
+    // The window stays open with its rows, as after a search in the program; the process
+    // then ends without tearing it down, unless asked to.
+    if (!args.teardown)
+        owned.release();
     return counts;
 }

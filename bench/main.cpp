@@ -83,5 +83,12 @@ int main(int argc, char **argv)
     if (args.window)
         std::fprintf(stderr, " maxgap_ms=%.1f", counts.maxGapMs);
     std::fputc('\n', stderr);
-    return counts.result == -1 ? 1 : 0;
+    const int code = counts.result == -1 ? 1 : 0;
+    if (!args.teardown) {
+        // The figures are out: end now, as ripgrep does, instead of freeing millions of rows
+        // and unloading the GUI, which is no part of the search a user waits for.
+        std::fflush(nullptr);
+        _exit(code);
+    }
+    return code;
 }
