@@ -1,5 +1,6 @@
 #pragma once
 
+#include "FormMain.h"
 #include "Messages.h"
 
 #include <QList>
@@ -37,3 +38,13 @@ public:
 private:
     QTemporaryDir m_dir;
 };
+
+// The window's control of that object name; the test stops when there is none.
+template<typename T>
+T *control(FormMain &window, const char *name)
+{
+    T *found = window.findChild<T *>(QLatin1String(name));
+    if (!found)
+        qFatal("no control %s", name);
+    return found;
+}

@@ -16,15 +16,6 @@ const QString noPass = QStringLiteral("Specify a Pass!");
 const QString noKeyWord = QStringLiteral("Specify a KeyWord!");
 const QString stopped = QStringLiteral("Compulsory completion or An error by the value which made a mistake.");
 
-template<typename T>
-T *control(FormMain &window, const char *name)
-{
-    T *found = window.findChild<T *>(QLatin1String(name));
-    if (!found)
-        qFatal("no control %s", name);
-    return found;
-}
-
 QStringList items(QComboBox *combo)
 {
     QStringList list;

@@ -14,15 +14,6 @@ namespace {
 const QString stopped = QStringLiteral("Compulsory completion or An error by the value which made a mistake.");
 const QChar marks[] = {QChar(0xFF5C), QChar(0xFF0F), QChar(0x2015), QChar(0xFF3C)};
 
-template<typename T>
-T *control(FormMain &window, const char *name)
-{
-    T *found = window.findChild<T *>(QLatin1String(name));
-    if (!found)
-        qFatal("no control %s", name);
-    return found;
-}
-
 ClassKTR *engineOf(FormMain &window)
 {
     return window.findChild<ClassKTR *>(QStringLiteral("CKTR"));

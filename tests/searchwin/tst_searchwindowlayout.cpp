@@ -1,4 +1,5 @@
 #include "FormMain.h"
+#include "SearchFixture.h"
 #include "ShellOpen.h"
 #include "WildCardMenu.h"
 
@@ -13,15 +14,6 @@
 #include <QTest>
 
 namespace {
-
-template<typename T>
-T *control(FormMain &window, const char *name)
-{
-    T *found = window.findChild<T *>(QLatin1String(name));
-    if (!found)
-        qFatal("no control %s", name);
-    return found;
-}
 
 QRect place(FormMain &window, const char *name)
 {
