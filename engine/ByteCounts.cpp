@@ -90,7 +90,16 @@ __attribute__((target("avx2"))) size_t asciiPrefixAvx2(const char *p, size_t n)
 #ifdef KTR_X86_SIMD
 namespace {
 
-__attribute__((target("avx2,popcnt"))) size_t lineCountsAvx2(const char *p, size_t n, LineCounts &c)
+__attribute__((target("avx2"))) size_t sumBytes(__m256i acc)
+{
+    const __m256i sums = _mm256_sad_epu8(acc, _mm256_setzero_si256());
+    return size_t(_mm256_extract_epi64(sums, 0)) + size_t(_mm256_extract_epi64(sums, 1))
+        + size_t(_mm256_extract_epi64(sums, 2)) + size_t(_mm256_extract_epi64(sums, 3));
+}
+
+// Each comparison adds one to the byte lanes it matches; up to 255 blocks add up in those
+// lanes before they are summed, so that a block costs no mask or popcount.
+__attribute__((target("avx2"))) size_t lineCountsAvx2(const char *p, size_t n, LineCounts &c)
 {
     const __m256i lf = _mm256_set1_epi8('\n');
     const __m256i cr = _mm256_set1_epi8('\r');
@@ -99,19 +108,21 @@ __attribute__((target("avx2,popcnt"))) size_t lineCountsAvx2(const char *p, size
     const __m256i zero = _mm256_setzero_si256();
     size_t k = 0;
     while (n - k >= 32) {
-        const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(p + k));
-        c.lf += size_t(__builtin_popcount(unsigned(_mm256_movemask_epi8(_mm256_cmpeq_epi8(v, lf)))));
-        c.cr += size_t(__builtin_popcount(unsigned(_mm256_movemask_epi8(_mm256_cmpeq_epi8(v, cr)))));
-        const unsigned high = unsigned(_mm256_movemask_epi8(v));
-        if (high == 0) {
-            c.units += 32;
-        } else {
-            const unsigned cont = unsigned(_mm256_movemask_epi8(_mm256_cmpgt_epi8(contLimit, v)));
-            const unsigned four = unsigned(_mm256_movemask_epi8(
-                _mm256_and_si256(_mm256_cmpgt_epi8(v, fourLow), _mm256_cmpgt_epi8(zero, v))));
-            c.units += 32 - size_t(__builtin_popcount(cont)) + size_t(__builtin_popcount(four));
+        const size_t blocks = std::min<size_t>((n - k) / 32, 255);
+        __m256i lfs = zero;
+        __m256i crs = zero;
+        __m256i conts = zero;
+        __m256i fours = zero;
+        for (size_t b = 0; b < blocks; ++b, k += 32) {
+            const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(p + k));
+            lfs = _mm256_sub_epi8(lfs, _mm256_cmpeq_epi8(v, lf));
+            crs = _mm256_sub_epi8(crs, _mm256_cmpeq_epi8(v, cr));
+            conts = _mm256_sub_epi8(conts, _mm256_cmpgt_epi8(contLimit, v));
+            fours = _mm256_sub_epi8(fours, _mm256_and_si256(_mm256_cmpgt_epi8(v, fourLow), _mm256_cmpgt_epi8(zero, v)));
         }
-        k += 32;
+        c.lf += sumBytes(lfs);
+        c.cr += sumBytes(crs);
+        c.units += blocks * 32 - sumBytes(conts) + sumBytes(fours);
     }
     return k;
 }

@@ -1,12 +1,14 @@
 #include "FileScanner.h"
 
 #include "CTextFile.h"
+#include "ChunkReader.h"
 
 #include <QFile>
 
 #include <cerrno>
 #include <cstring>
 #include <new>
+#include <system_error>
 
 #ifdef Q_OS_UNIX
 #include <fcntl.h>
@@ -81,14 +83,6 @@ qint64 readFully(int fd, char *to, qint64 n, qint64 endHint = -1)
     return filled;
 }
 
-bool containsAny(const char *p, size_t n, const QList<QByteArray> &needles)
-{
-    for (const QByteArray &needle : needles)
-        if (::memmem(p, n, needle.constData(), size_t(needle.size())))
-            return true;
-    return false;
-}
-
 } // namespace
 
 void FileScanner::setChunkBytes(qint64 bytes)
@@ -141,7 +135,7 @@ bool FileScanner::step(HitBatch &hits)
                 break;
             }
             validateWindow();
-            if (!m_validator.isValid() || m_atEnd)
+            if (!m_check.validator.isValid() || m_atEnd)
                 chooseAfterValidation();
             else if (bytesUsable())
                 startSpeculation(); // a large file: search it while it is still being checked
@@ -190,6 +184,8 @@ bool FileScanner::open()
 bool FileScanner::readChunk(qint64 keep)
 {
     keep = std::min(keep, m_windowSize);
+    if (m_reader)
+        return takeChunk(keep);
     if (keep > 0)
         std::memmove(m_buffer.data.get(), m_buffer.data.get() + (m_windowSize - keep), size_t(keep));
     m_windowStart += m_windowSize - keep;
@@ -203,6 +199,38 @@ bool FileScanner::readChunk(qint64 keep)
     m_windowSize += got;
     m_atEnd = got < want;
     return true;
+}
+
+// As readChunk, with a chunk the reader thread has read and checked: the kept bytes go in
+// front of it, and its buffer becomes the window's.
+bool FileScanner::takeChunk(qint64 keep)
+{
+    ChunkReader::Chunk chunk = m_reader->next();
+    if (chunk.failed) {
+        BufferPool::give(std::move(chunk.buffer));
+        return false;
+    }
+    char *to = chunk.buffer.data.get();
+    if (keep < m_keep)
+        std::memmove(to + keep, to + m_keep, size_t(chunk.size));
+    if (keep > 0)
+        std::memcpy(to, m_buffer.data.get() + (m_windowSize - keep), size_t(keep));
+    m_reader->recycle(std::move(m_buffer));
+    m_buffer = std::move(chunk.buffer);
+    m_windowStart += m_windowSize - keep;
+    m_windowSize = keep + chunk.size;
+    m_atEnd = chunk.atEnd;
+    m_check = std::move(chunk.check);
+    return true;
+}
+
+// Ends the reading ahead; the file's offset is then at the end of the window again.
+bool FileScanner::stopReader()
+{
+    if (!m_reader)
+        return true;
+    m_reader.reset();
+    return seekTo(m_fd, m_windowStart + m_windowSize);
 }
 
 // A file larger than its buffer (it grew since it was opened) streams through a full one.
@@ -246,29 +274,22 @@ void FileScanner::validateWindow()
 // that fold to a letter of the keyword.
 void FileScanner::checkBytes(const char *p, qint64 n)
 {
-    m_validator.feed(p, size_t(n));
-    if (m_key.ignoreCase() && m_key.foldsFromNonAscii() && !m_validator.isAscii() && !m_hasFoldingChar) {
-        // Such a character may also lie across two pieces.
-        QByteArray joint = m_foldTail + QByteArray(p, int(std::min<qint64>(n, 3)));
-        m_hasFoldingChar = containsAny(p, size_t(n), m_key.foldingChars())
-            || containsAny(joint.constData(), size_t(joint.size()), m_key.foldingChars());
-        m_foldTail = QByteArray(p + std::max<qint64>(0, n - 3), int(std::min<qint64>(n, 3)));
-    }
+    m_check.feed(p, n, m_key);
 }
 
 bool FileScanner::bytesUsable() const
 {
-    return m_key.searchesBytes() && !m_hasFoldingChar && m_validator.isValid();
+    return m_key.searchesBytes() && !m_check.hasFoldingChar && m_check.validator.isValid();
 }
 
 bool FileScanner::notUtf8() const
 {
-    return !m_validator.isValid() || (m_atEnd && !m_validator.isComplete());
+    return !m_check.validator.isValid() || (m_atEnd && !m_check.validator.isComplete());
 }
 
 void FileScanner::chooseAfterValidation()
 {
-    if (m_validator.isComplete() && m_atEnd && bytesUsable()) {
+    if (m_check.validator.isComplete() && m_atEnd && bytesUsable()) {
         startByteSearch(false);
         return;
     }
@@ -278,6 +299,10 @@ void FileScanner::chooseAfterValidation()
 // The file is not UTF-8, or its bytes cannot show the keyword.
 void FileScanner::chooseWithoutBytes()
 {
+    if (!stopReader()) {
+        fail();
+        return;
+    }
     m_speculating = false;
     m_pending.clear();
     const qint64 size = std::max(m_fileSize, m_windowStart + m_windowSize);
@@ -306,12 +331,21 @@ void FileScanner::startSpeculation()
     m_searchFrom = m_textStart;
     m_speculating = true;
     m_phase = Phase::SearchBytes;
+    // Reading ahead costs a thread and two more buffers: worth it for a file of many chunks.
+    if (m_atEnd || m_fileSize - (m_windowStart + m_windowSize) < ReadAheadChunks * chunkSize)
+        return;
+    try {
+        m_reader = std::make_unique<ChunkReader>(m_fd, m_windowStart + m_windowSize, m_fileSize, m_keep,
+                                                 chunkSize, m_check, m_key);
+    } catch (const std::system_error &) {
+        m_reader.reset(); // no thread to be had: the file is read and checked here
+    }
 }
 
 // After each window of a speculative search: what the check found so far decides.
 bool FileScanner::speculationHolds()
 {
-    if (!bytesUsable() || (m_atEnd && !m_validator.isComplete())) {
+    if (!bytesUsable() || (m_atEnd && !m_check.validator.isComplete())) {
         chooseWithoutBytes();
         return false;
     }
@@ -325,7 +359,7 @@ void FileScanner::validateRest(HitBatch &hits)
         return;
     }
     checkBytes(m_buffer.data.get(), m_windowSize);
-    if (!m_validator.isValid()) {
+    if (!m_check.validator.isValid()) {
         chooseWithoutBytes();
         return;
     }
@@ -354,7 +388,7 @@ void FileScanner::startByteSearch(bool latin1)
 {
     m_searcher.emplace(latin1 ? m_key.latin1Needle() : m_key.needle(), m_key.ignoreCase(),
                        latin1 ? m_key.latin1Filter() : m_key.needleFilter());
-    m_tracker.emplace(m_textStart, latin1, !latin1 && m_validator.isAscii());
+    m_tracker.emplace(m_textStart, latin1, !latin1 && m_check.validator.isAscii());
     m_searchFrom = m_textStart;
     m_phase = Phase::SearchBytes;
     if (m_wholeInWindow)
@@ -395,6 +429,10 @@ bool FileScanner::searchWindow(HitBatch &found)
                 if (!speculationHolds())
                     return true;
                 if (m_pending.size() >= PendingLimit) {
+                    if (!stopReader()) {
+                        finish();
+                        return false;
+                    }
                     m_pausedAt = m_windowStart;
                     m_phase = Phase::ValidateRest;
                 }
@@ -426,11 +464,12 @@ bool FileScanner::slideWindow()
         m_tracker->keepLineHead(window, newStart);
     }
     const qint64 kept = std::min(m_keep, m_windowSize);
+    const bool checked = m_reader != nullptr; // the reader checks what it reads
     if (!readChunk(m_keep)) {
         finish(); // a read that fails half-way ends the file with what it gave
         return false;
     }
-    if (m_speculating)
+    if (m_speculating && !checked)
         checkBytes(m_buffer.data.get() + kept, m_windowSize - kept);
     return true;
 }
@@ -495,6 +534,7 @@ void FileScanner::fail()
 
 void FileScanner::finish()
 {
+    m_reader.reset();
     if (m_fd >= 0) {
         closeFile(m_fd);
         m_fd = -1;

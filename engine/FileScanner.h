@@ -5,14 +5,16 @@
 #include "ByteSearcher.h"
 #include "HitBatch.h"
 #include "SearchKey.h"
+#include "TextCheck.h"
 #include "TextScanner.h"
-#include "Utf8Validator.h"
 
 #include <QString>
 
 #include <memory>
 #include <optional>
 #include <vector>
+
+class ChunkReader;
 
 // Finds the occurrences of a keyword in one file, a bounded piece of work at a time, so that
 // a caller can hand them on while the rest of the file waits (and the memory a file costs
@@ -53,6 +55,8 @@ private:
 
     bool open();
     bool readChunk(qint64 keep);
+    bool takeChunk(qint64 keep);
+    bool stopReader();
     bool rewind();
     void ensureStreamingBuffer();
     void validateWindow();
@@ -85,11 +89,11 @@ private:
     qint64 m_windowSize = 0;
     bool m_atEnd = false;
 
-    Utf8Validator m_validator;
+    TextCheck m_check;
     qint64 m_textStart = 0;
     bool m_wholeInWindow = false;
-    bool m_hasFoldingChar = false;
-    QByteArray m_foldTail; // the last bytes of the previous chunk, for sequences across chunks
+    // Reads and checks a large file's chunks ahead while it is searched before it passed the check.
+    std::unique_ptr<ChunkReader> m_reader;
 
     std::optional<ByteSearcher> m_searcher;
     std::optional<ByteLineTracker> m_tracker;
@@ -102,6 +106,8 @@ private:
     HitBatch m_pending;
     qint64 m_pausedAt = 0;
     static constexpr size_t PendingLimit = 16384;
+    // Chunks a file must have left after its first for them to be read on a thread of their own.
+    static constexpr qint64 ReadAheadChunks = 4;
 
     // The line of the last occurrence within one step, for the next on the same line.
     qint64 m_lastLineStart = -1;
