@@ -6,6 +6,8 @@
 
 #include <FormMain.h>
 #include <Messages.h>
+#include <ResultListModel.h>
+#include <ResultRows.h>
 
 #include <QAbstractItemModel>
 #include <QAbstractItemView>
@@ -57,23 +59,24 @@ BenchCounts runWindowSearch(const BenchArgs &args, RowWriter *rows)
     counts.seconds = double(clock.nsecsElapsed()) / 1e9;
     counts.maxGapMs = gaps.maxGapMs();
 
-    // The counts as the window holds them: every row listed, and the files with a row (a
-    // file's rows share its one path string). Walker entries are not counted here.
-    counts.hits = window.ListMainCount();
-    if (const QAbstractItemModel *rowModel = listModel(window, "ListMain");
-        !rowModel || rowModel->rowCount() != counts.hits) {
+    // The counts as the window holds them: every row listed, and the files with a row (the
+    // rows of one file share one stored path). Walker entries are not counted here.
+    const auto *rowModel = qobject_cast<const ResultListModel *>(listModel(window, "ListMain"));
+    if (!rowModel) {
+        counts.messages += QStringLiteral("ktr_bench: the window has no result list\n");
+        return counts;
+    }
+    const ResultRows &stored = rowModel->rows();
+    counts.hits = stored.count();
+    counts.files = stored.pathCount();
+    if (rowModel->rowCount() != counts.hits || window.ListMainCount() != counts.hits) {
         counts.messages += QStringLiteral("ktr_bench: the list shows %1 rows of %2\n")
-                               .arg(rowModel ? rowModel->rowCount() : -1)
+                               .arg(rowModel->rowCount())
                                .arg(counts.hits);
     }
-    QString lastPath;
-    for (qsizetype row = 0; row < counts.hits; ++row) {
-        const QString path = window.ListHitPathText(row);
-        if (row == 0 || (path.constData() != lastPath.constData() && path != lastPath))
-            ++counts.files;
-        lastPath = path;
-        if (rows)
-            rows->writeFormatted(path, window.ListMainText(row));
+    if (rows) {
+        for (qsizetype row = 0; row < counts.hits; ++row)
+            rows->writeFormatted(stored.path(row), stored.rowText(row));
     }
     Messages::setAnswerer({});
     // The window stays open with its rows, as after a search in the program; the process

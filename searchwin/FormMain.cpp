@@ -254,8 +254,13 @@ void FormMain::CKTR_Processing()
 {
     if (m_IgnoreEngine)
         return;
-    // While a ticked caption is pending the window's own title is stale and not read.
-    Progress->tick(Progress->isPending() ? QString() : windowTitle(), m_CaptionBaseLen, Results->count());
+    // While a ticked caption is pending the window's own title is stale and not read; the
+    // timer that writes it out runs from the first pending tick on.
+    if (Progress->isPending()) {
+        Progress->tick(QString(), m_CaptionBaseLen, Results->count());
+        return;
+    }
+    Progress->tick(windowTitle(), m_CaptionBaseLen, Results->count());
     if (!m_CaptionTimer->isActive())
         m_CaptionTimer->start();
 }

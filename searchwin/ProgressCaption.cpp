@@ -28,23 +28,18 @@ QString ProgressCaption::nextMark(QStringView current)
     return QLatin1Char(' ') + mark + QLatin1Char(' ');
 }
 
-void ProgressCaption::tick(const QString &current, int baseLen, qsizetype rowCount)
+void ProgressCaption::restart(const QString &current, int baseLen, qsizetype rowCount)
 {
-    // While ticks are pending and the base is whole, the mark character of the caption is
-    // the pending mark; otherwise read it from the caption, as it stands.
-    if (m_pending && m_base.size() == baseLen) {
-        m_mark = (m_mark + 1) % int(marks.size());
-    } else {
-        const QString caption = m_pending ? text() : current;
-        m_mark = nextIndex(QStringView(caption).mid(baseLen + 1, 1));
-        m_base = caption.left(baseLen);
-    }
+    const QString caption = m_pending ? text() : current;
+    m_mark = nextIndex(QStringView(caption).mid(baseLen + 1, 1));
+    m_base = caption.left(baseLen);
     m_count = rowCount;
     m_pending = true;
 }
 
 QString ProgressCaption::text() const
 {
+    static_assert(marks.size() == MarkCount);
     QString caption;
     caption.reserve(m_base.size() + 24);
     caption += m_base;

@@ -12,7 +12,17 @@ public:
     // One step: from the caption as it reads now, keep its first `baseLen` characters, turn
     // the mark found at index baseLen + 1 and show `rowCount`. The caption as it reads now
     // is the pending one while ticks are pending (`current` is then not read), else `current`.
-    void tick(const QString &current, int baseLen, qsizetype rowCount);
+    void tick(const QString &current, int baseLen, qsizetype rowCount)
+    {
+        // While ticks are pending and the base is whole, the mark of the caption is the
+        // pending mark: turn it (the common case, once per event of a search).
+        if (m_pending && m_base.size() == baseLen) {
+            m_mark = (m_mark + 1) % MarkCount;
+            m_count = rowCount;
+            return;
+        }
+        restart(current, baseLen, rowCount);
+    }
 
     // True while a ticked caption has not been written to the window yet.
     bool isPending() const { return m_pending; }
@@ -25,6 +35,10 @@ public:
     static QString nextMark(QStringView current);
 
 private:
+    static constexpr int MarkCount = 4;
+    // A tick that reads the mark from the caption as it stands.
+    void restart(const QString &current, int baseLen, qsizetype rowCount);
+
     bool m_pending = false;
     QString m_base;
     int m_mark = 0;

@@ -15,21 +15,22 @@ ResultList::ResultList(QObject *parent)
 void ResultList::append(int vlngSelY, int vlngSelX, int vlngHitLen, const QString &vstrHitLine, const QString &vstrPath)
 {
     m_rows.append(vlngSelY, vlngSelX, vstrHitLine, vstrPath);
-    // Rows n-1 and the trailing 0 at index n.
-    const qsizetype n = m_rows.count();
-    if (m_hitPositions.size() == n)
-        m_hitPositions.append(0);
-    else
-        m_hitPositions.resize(n + 1);
-    m_hitPositions[n - 1] = vlngHitLen;
+    // The new row's position replaces the trailing 0, and a new 0 follows it.
+    if (m_hitPositions.isEmpty())
+        m_hitPositions.append(0); // appended to before the first clearing
+    m_hitPositions.back() = vlngHitLen;
+    m_hitPositions.append(0);
 
-    if (!m_batchTimer.isActive())
+    if (!m_batchDue) {
+        m_batchDue = true;
         m_batchTimer.start(std::max(0, batchIntervalMs() - int(m_sinceFlush.elapsed())));
+    }
 }
 
 void ResultList::clear()
 {
     m_batchTimer.stop();
+    m_batchDue = false;
     m_rowModel.beginClear();
     m_pathModel.beginClear();
     m_rows.clear();
@@ -42,6 +43,7 @@ void ResultList::clear()
 void ResultList::flush()
 {
     m_batchTimer.stop();
+    m_batchDue = false;
     m_pathModel.announce();
     m_rowModel.announce();
     m_sinceFlush.start();

@@ -41,5 +41,7 @@ private:
     ResultListModel m_rowModel;
     ResultListModel m_pathModel;
     QTimer m_batchTimer;
+    // The batch timer runs (asking the timer at every row costs a call).
+    bool m_batchDue = false;
     QElapsedTimer m_sinceFlush;
 };

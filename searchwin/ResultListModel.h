@@ -20,6 +20,9 @@ public:
     int rowCount(const QModelIndex &parent = QModelIndex()) const override;
     QVariant data(const QModelIndex &index, int role = Qt::DisplayRole) const override;
 
+    // The store the model shows (all rows stored, also those not yet announced).
+    const ResultRows &rows() const { return m_rows; }
+
     // Tells the view about the rows appended since the last call.
     void announce();
     // Brackets an emptying of the store.

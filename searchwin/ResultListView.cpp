@@ -278,7 +278,11 @@ void ResultListView::rowsInserted(const QModelIndex &parent, int start, int end)
     if (parent != rootIndex())
         return;
     updateGeometries();
-    const QRect first = visualRect(model()->index(start, 0, rootIndex()));
-    if (first.isValid() && first.top() < viewport()->height())
-        viewport()->update();
+    // Only the new rows are drawn, as far as they reach into the view: a list filling its
+    // first page from many small batches draws each row once, not the page once per batch.
+    const qint64 height = rowHeight();
+    const qint64 top = std::max<qint64>(0, qint64(start) * height - verticalOffset());
+    const qint64 bottom = std::min<qint64>(viewport()->height(), (qint64(end) + 1) * height - verticalOffset());
+    if (top < bottom)
+        viewport()->update(0, int(top), viewport()->width(), int(bottom - top));
 }

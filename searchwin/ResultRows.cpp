@@ -9,11 +9,17 @@ namespace {
 // Lines are packed into blocks of this size; a longer line gets a block of its own.
 constexpr size_t blockBytes = size_t(1) << 20;
 
-bool fitsLatin1(QStringView text)
+// Copies text to target one byte a character; false when a character does not fit in
+// Latin-1 (target then holds garbage). One pass, which the compiler vectorises.
+bool narrowLatin1(QStringView text, char *target)
 {
+    const char16_t *source = text.utf16();
+    const qsizetype length = text.size();
     char16_t all = 0;
-    for (const QChar c : text)
-        all |= c.unicode();
+    for (qsizetype i = 0; i < length; ++i) {
+        all |= source[i];
+        target[i] = char(source[i]);
+    }
     return all < 0x100;
 }
 
@@ -37,60 +43,81 @@ void ResultRows::clear()
     m_blocks.shrink_to_fit();
     m_hasOpen = false;
     m_openUsed = 0;
+    m_last = {};
 }
 
 int ResultRows::pathIndex(const QString &path)
 {
-    // Rows arrive in walk order: all hits of a file follow each other.
-    if (!m_paths.empty() && (m_paths.back().constData() == path.constData() || m_paths.back() == path))
-        return int(m_paths.size()) - 1;
+    // Rows arrive in walk order: all hits of a file follow each other, and carry the one
+    // string of the file's path. The stored copy shares that string, so its data stays alive
+    // and an equal address means the same path.
+    if (m_last.path >= 0 && (path.constData() == m_last.pathData || path == m_paths.back()))
+        return m_last.path;
     m_paths.push_back(path);
-    return int(m_paths.size()) - 1;
+    m_last.path = int(m_paths.size()) - 1;
+    m_last.pathData = m_paths.back().constData();
+    return m_last.path;
 }
 
 int ResultRows::lineIndex(int selY, QStringView text, int path)
 {
     // The same line of the same file, reported again for its next hit: share it. The texts
     // are not compared; on a very long line with many hits that would be quadratic.
-    if (!m_lines.empty()) {
-        const Line &last = m_lines.back();
-        if (last.path == path && last.selY == selY && last.length == text.size())
-            return int(m_lines.size()) - 1;
-    }
+    if (m_last.line >= 0 && m_last.linePath == path && m_last.selY == selY && m_last.length == text.size())
+        return m_last.line;
     Line line = store(text);
     line.selY = selY;
     line.path = path;
     m_lines.push_back(line);
-    return int(m_lines.size()) - 1;
+    m_last.line = int(m_lines.size()) - 1;
+    m_last.linePath = path;
+    m_last.selY = selY;
+    m_last.length = text.size();
+    return m_last.line;
+}
+
+char *ResultRows::allocate(size_t bytes, bool wide, quint32 &block, quint32 &offset)
+{
+    if (bytes > blockBytes / 4) {
+        // A long line gets a block of its own; the open block stays open.
+        m_blocks.emplace_back(new char[std::max<size_t>(bytes, 1)]);
+        block = quint32(m_blocks.size() - 1);
+        offset = 0;
+        return m_blocks.back().get();
+    }
+    size_t at = wide ? (m_openUsed + 1) & ~size_t(1) : m_openUsed; // UTF-16 stays aligned
+    if (!m_hasOpen || at + bytes > blockBytes) {
+        m_blocks.emplace_back(new char[blockBytes]);
+        m_open = m_blocks.size() - 1;
+        m_hasOpen = true;
+        at = 0;
+    }
+    m_openUsed = at + bytes;
+    block = quint32(m_open);
+    offset = quint32(at);
+    return m_blocks[m_open].get() + at;
+}
+
+void ResultRows::giveBack(quint32 block, quint32 offset)
+{
+    if (m_hasOpen && block == m_open)
+        m_openUsed = offset;
+    else if (block + 1 == m_blocks.size())
+        m_blocks.pop_back(); // the long line's own block
 }
 
 ResultRows::Line ResultRows::store(QStringView text)
 {
-    const bool wide = !fitsLatin1(text);
-    const size_t bytes = size_t(text.size()) * (wide ? 2 : 1);
-    size_t block = 0;
-    size_t offset = 0;
-    if (bytes > blockBytes / 4) {
-        // A long line gets a block of its own; the open block stays open.
-        m_blocks.emplace_back(new char[std::max<size_t>(bytes, 1)]);
-        block = m_blocks.size() - 1;
-    } else {
-        offset = wide ? (m_openUsed + 1) & ~size_t(1) : m_openUsed; // UTF-16 stays aligned
-        if (!m_hasOpen || offset + bytes > blockBytes) {
-            m_blocks.emplace_back(new char[blockBytes]);
-            m_open = m_blocks.size() - 1;
-            m_hasOpen = true;
-            offset = 0;
-        }
-        block = m_open;
-        m_openUsed = offset + bytes;
-    }
-    char *target = m_blocks[block].get() + offset;
-    if (wide)
-        std::memcpy(target, text.data(), bytes);
-    else
-        std::transform(text.begin(), text.end(), target, [](QChar c) { return char(c.unicode()); });
-    return Line{quint32(block), quint32(offset), qint32(text.size()), 0, 0, wide};
+    // Nearly every line fits in Latin-1: it is narrowed in one pass that also finds out
+    // whether it fits; a line that does not is stored again as UTF-16.
+    const size_t length = size_t(text.size());
+    Line line{0, 0, qint32(text.size()), 0, 0, false};
+    if (narrowLatin1(text, allocate(length, false, line.block, line.offset)))
+        return line;
+    giveBack(line.block, line.offset);
+    line.wide = true;
+    std::memcpy(allocate(length * 2, true, line.block, line.offset), text.data(), length * 2);
+    return line;
 }
 
 QString ResultRows::text(const Line &line, qsizetype length) const

@@ -55,6 +55,10 @@ private:
     int lineIndex(int selY, QStringView text, int path);
     int pathIndex(const QString &path);
     Line store(QStringView text);
+    // Room for bytes in the blocks (two-byte aligned when wide), with its place.
+    char *allocate(size_t bytes, bool wide, quint32 &block, quint32 &offset);
+    // Returns the room of the last allocate().
+    void giveBack(quint32 block, quint32 offset);
     // length characters of the line from its start, as a string.
     QString text(const Line &line, qsizetype length) const;
 
@@ -66,4 +70,14 @@ private:
     size_t m_open = 0;
     bool m_hasOpen = false;
     size_t m_openUsed = 0;
+    // The last path and line stored, which the next row most likely shares.
+    struct Last
+    {
+        int path = -1;
+        const QChar *pathData = nullptr;
+        int line = -1;
+        int linePath = -1;
+        int selY = 0;
+        qsizetype length = 0;
+    } m_last;
 };

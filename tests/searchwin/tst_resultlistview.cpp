@@ -1,6 +1,7 @@
 #include "ResultList.h"
 #include "ResultListView.h"
 
+#include <QPaintEvent>
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QTest>
@@ -13,6 +14,22 @@ void fill(ResultList &list, int from, int to)
         list.append(i, 1, i + 1, QStringLiteral("kw line %1").arg(i), QStringLiteral("/f"));
     list.flush();
 }
+
+// Collects the regions of the paint events a widget receives.
+class PaintedRegions : public QObject
+{
+public:
+    explicit PaintedRegions(QWidget *widget) { widget->installEventFilter(this); }
+    QRegion region;
+
+protected:
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() == QEvent::Paint)
+            region += static_cast<QPaintEvent *>(event)->region();
+        return false;
+    }
+};
 
 } // namespace
 
@@ -29,6 +46,7 @@ private slots:
     void clickSelectsTheRowUnderTheMouse();
     void appendingKeepsTheViewWhereItIs();
     void drawsVisibleRows();
+    void newRowsInViewAreDrawnOnce();
     void oneRowHighList();
 
 private:
@@ -157,6 +175,40 @@ void tst_ResultListView::drawsVisibleRows()
     QCOMPARE(above, below);
     QVERIFY(selected != below);
     QCOMPARE(m_view->indexAt(QPoint(x, 1)).row(), 250'000);
+}
+
+void tst_ResultListView::newRowsInViewAreDrawnOnce()
+{
+    // The scroll bar showing up would draw the whole view again, rightly; keep it shown.
+    m_view->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    fill(*m_list, 0, 3);
+    QCoreApplication::processEvents();
+    const int perPage = m_view->viewport()->height() / m_view->rowHeight();
+    QVERIFY(perPage > 6);
+
+    // A batch that lands in view: its rows are drawn, the rows already drawn are not.
+    PaintedRegions painted(m_view->viewport());
+    fill(*m_list, 3, 6);
+    QCoreApplication::processEvents();
+    for (int row = 3; row < 6; ++row)
+        QVERIFY2(painted.region.contains(m_view->visualRect(m_view->model()->index(row, 0))),
+                 qPrintable(QString::number(row)));
+    QVERIFY(!painted.region.intersects(m_view->visualRect(m_view->model()->index(0, 0))));
+
+    // A batch that runs past the view draws the rows in view, down to the view's end.
+    painted.region = QRegion();
+    fill(*m_list, 6, perPage + 50);
+    QCoreApplication::processEvents();
+    const QRect lastInView = m_view->visualRect(m_view->indexAt(QPoint(1, m_view->viewport()->height() - 1)));
+    QVERIFY(painted.region.contains(m_view->visualRect(m_view->model()->index(6, 0))));
+    QVERIFY(painted.region.contains(lastInView.intersected(m_view->viewport()->rect())));
+    QVERIFY(!painted.region.intersects(m_view->visualRect(m_view->model()->index(5, 0))));
+
+    // Rows below the view draw nothing.
+    painted.region = QRegion();
+    fill(*m_list, perPage + 50, perPage + 60);
+    QCoreApplication::processEvents();
+    QVERIFY(!painted.region.intersects(m_view->viewport()->rect().adjusted(0, 0, 0, -1)));
 }
 
 void tst_ResultListView::oneRowHighList()
