@@ -65,10 +65,11 @@ int ResultRows::lineIndex(int selY, QStringView text, int path)
     // are not compared; on a very long line with many hits that would be quadratic.
     if (m_last.line >= 0 && m_last.linePath == path && m_last.selY == selY && m_last.length == text.size())
         return m_last.line;
-    Line line = store(text);
+    Line &line = m_lines.emplace_back();
+    line.length = qint32(text.size());
     line.selY = selY;
     line.path = path;
-    m_lines.push_back(line);
+    store(text, line);
     m_last.line = int(m_lines.size()) - 1;
     m_last.linePath = path;
     m_last.selY = selY;
@@ -106,18 +107,17 @@ void ResultRows::giveBack(quint32 block, quint32 offset)
         m_blocks.pop_back(); // the long line's own block
 }
 
-ResultRows::Line ResultRows::store(QStringView text)
+void ResultRows::store(QStringView text, Line &line)
 {
     // Nearly every line fits in Latin-1: it is narrowed in one pass that also finds out
     // whether it fits; a line that does not is stored again as UTF-16.
     const size_t length = size_t(text.size());
-    Line line{0, 0, qint32(text.size()), 0, 0, false};
+    line.wide = false;
     if (narrowLatin1(text, allocate(length, false, line.block, line.offset)))
-        return line;
+        return;
     giveBack(line.block, line.offset);
     line.wide = true;
     std::memcpy(allocate(length * 2, true, line.block, line.offset), text.data(), length * 2);
-    return line;
 }
 
 QString ResultRows::text(const Line &line, qsizetype length) const

@@ -54,7 +54,8 @@ private:
 
     int lineIndex(int selY, QStringView text, int path);
     int pathIndex(const QString &path);
-    Line store(QStringView text);
+    // Copies the text into the blocks and notes its place in line.
+    void store(QStringView text, Line &line);
     // Room for bytes in the blocks (two-byte aligned when wide), with its place.
     char *allocate(size_t bytes, bool wide, quint32 &block, quint32 &offset);
     // Returns the room of the last allocate().

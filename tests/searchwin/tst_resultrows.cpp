@@ -208,6 +208,18 @@ void tst_ResultRows::clearEmptiesAllThree()
     list.append(0, 2, 2, QStringLiteral("akw"), QStringLiteral("/again"));
     list.flush();
     QCOMPARE(list.rowModel()->data(list.rowModel()->index(0)).toString(), QStringLiteral("00001/00002 |akw"));
+
+    // The first row after a clearing, on the same line of the same path string as the last
+    // row before it, is stored afresh: nothing is shared across the clearing.
+    const QString path = QStringLiteral("/same");
+    list.append(10, 1, 11, QStringLiteral("kw"), path);
+    list.clear();
+    list.append(10, 1, 11, QStringLiteral("kw"), path);
+    QCOMPARE(list.rows().lineCount(), 1);
+    QCOMPARE(list.rows().pathCount(), 1);
+    QCOMPARE(list.rows().rowText(0), QStringLiteral("00011/00001 |kw"));
+    QCOMPARE(list.rows().path(0), path);
+    QCOMPARE(list.hitPositions(), QList<int>({11, 0}));
 }
 
 void tst_ResultRows::manyRowsBeyondTheOldCap()
