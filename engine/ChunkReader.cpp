@@ -1,36 +1,8 @@
 #include "ChunkReader.h"
 
-#include <cerrno>
+#include "FileReading.h"
+
 #include <new>
-
-#ifdef Q_OS_UNIX
-#include <unistd.h>
-#endif
-
-namespace {
-
-// Fills to with up to n bytes from offset; the count read, -1 on an error. A read that stops
-// at endHint short of n is taken as the end without asking again.
-qint64 readAt(int fd, char *to, qint64 n, qint64 offset, qint64 endHint)
-{
-    qint64 filled = 0;
-    while (filled < n) {
-        const ssize_t r = ::pread(fd, to + filled, size_t(n - filled), off_t(offset + filled));
-        if (r < 0) {
-            if (errno == EINTR)
-                continue;
-            return -1;
-        }
-        if (r == 0)
-            break;
-        filled += r;
-        if (filled == endHint)
-            break;
-    }
-    return filled;
-}
-
-} // namespace
 
 ChunkReader::ChunkReader(int fd, qint64 offset, qint64 endHint, qint64 room, qint64 chunkBytes,
                          const TextCheck &check, const SearchKey &key)
@@ -97,8 +69,8 @@ void ChunkReader::run()
             m_free.pop_back();
         }
         const qint64 rest = m_endHint - m_offset;
-        const qint64 got = readAt(m_fd, chunk.buffer.data.get() + m_room, m_chunkBytes, m_offset,
-                                  rest < m_chunkBytes ? rest : -1);
+        const qint64 got = readFully(m_fd, chunk.buffer.data.get() + m_room, m_chunkBytes,
+                                      rest < m_chunkBytes ? rest : -1, m_offset);
         if (got < 0) {
             chunk.failed = true;
         } else {

@@ -2,6 +2,7 @@
 
 #include "CTextFile.h"
 #include "ChunkReader.h"
+#include "FileReading.h"
 
 #include <QFile>
 
@@ -39,15 +40,6 @@ int openForReading(const QString &path, qint64 &size)
     return fd;
 }
 
-qint64 readSome(int fd, char *to, qint64 n)
-{
-    for (;;) {
-        const ssize_t r = ::read(fd, to, size_t(n));
-        if (r >= 0 || errno != EINTR)
-            return qint64(r);
-    }
-}
-
 bool seekTo(int fd, qint64 offset)
 {
     return ::lseek(fd, off_t(offset), SEEK_SET) == off_t(offset);
@@ -63,25 +55,6 @@ void closeFile(int fd)
     ::close(fd);
 }
 #endif
-
-// Fills to with up to n bytes; the count read, -1 on an error. Less than n: the file ended.
-// A read that stops at endHint (the size the file had when opened) short of n is taken as
-// the end without asking again: a regular file reads short only at its end.
-qint64 readFully(int fd, char *to, qint64 n, qint64 endHint = -1)
-{
-    qint64 filled = 0;
-    while (filled < n) {
-        const qint64 r = readSome(fd, to + filled, n - filled);
-        if (r < 0)
-            return -1;
-        if (r == 0)
-            break;
-        filled += r;
-        if (filled == endHint)
-            break;
-    }
-    return filled;
-}
 
 } // namespace
 
