@@ -3,6 +3,9 @@
 #include <QByteArray>
 #include <QString>
 
+#include <memory>
+#include <vector>
+
 // How a file's bytes became text, so that writing the same text gives back the same bytes.
 struct TextFormat
 {
@@ -13,6 +16,22 @@ struct TextFormat
     // The line end used most in the file: "\r\n", "\n" or "\r" ("\n" when it has none). The text
     // keeps the file's own CR and LF characters; this tells which one new lines should get.
     QString lineEnd = QStringLiteral("\n");
+    // True when the encoding is a guess the reader cannot stand behind (a fallback, or a
+    // detection on too little text): writing the text in another encoding could then turn
+    // misread characters into wrong ones for good.
+    bool guessed = false;
+};
+
+// What a read left of a file, so that a save writes the text the user did not edit as its very
+// bytes and encodes only the edits.
+struct TextSnapshot
+{
+    QByteArray bytes;     // the whole file as read
+    qsizetype textStart = 0; // where the text begins in bytes (after a BOM)
+    QString text;         // the text read from it
+    // For each unit of text, the index in bytes of the first byte of its character.
+    std::vector<qint64> offsets;
+    TextFormat format;
 };
 
 // Reads a file whole as text, losslessly, and writes text back in the encoding it was read with.
@@ -42,6 +61,12 @@ public:
     // The format of the last ReadText or successful write (the default for a new file).
     TextFormat format() const;
 
+    // With keep set, ReadText and a successful write keep a snapshot of the file, and write()
+    // writes the unedited spans of the text from it (off by default: a search needs none).
+    void setKeepSnapshot(bool keep);
+    // The snapshot of the last read or write, or null.
+    const TextSnapshot *snapshot() const;
+
     // The decoding ReadText applies to a file's bytes. Without format it is quick for valid
     // UTF-8 (no BOM): one validation pass, then QString::fromUtf8.
     static QString decode(const QByteArray &bytes, TextFormat *format = nullptr);
@@ -53,4 +78,6 @@ public:
 private:
     QString m_Path;
     TextFormat m_format;
+    bool m_keepSnapshot = false;
+    std::unique_ptr<TextSnapshot> m_snapshot;
 };
