@@ -282,7 +282,7 @@ void tst_faults_save::binaryUnchangedSave_data()
     QTest::newRow("invalid UTF-8") << QByteArray("ok \xc3\x28 \xa0\xa1 \xed\xa0\x80 \xf4\x90\x80\x80");
     QTest::newRow("Unicode line and paragraph separators")
         << QByteArray("a\xe2\x80\xa8" "b\xe2\x80\xa9" "c\xc2\x85" "d\x0c" "e\x0b" "f\r\n" "g\n");
-    QTest::newRow("UTF-16 LE, odd length") << QByteArray("\xff\xfeA\0B\0C", 7);
+    QTest::newRow("UTF-16 LE, odd length") << QByteArray("\xff\xfe" "A\0B\0C", 7);
 }
 
 // A binary file opened in the viewer and saved without a change comes back byte for byte.
