@@ -1,6 +1,8 @@
 #include "CFile.h"
 
-#include <QFile>
+#include "FolderChain.h"
+#include "NativePath.h"
+
 #include <QPointer>
 
 #include <algorithm>
@@ -138,20 +140,11 @@ bool readNames(int fd, RawNames &raw)
 }
 #endif
 
-// Lists a folder in name order (the names' bytes); false when it cannot be opened.
-// O_NOFOLLOW: a folder that was replaced by a link since it was listed is not entered.
-// A path longer than the system allows cannot be opened either, so such deep folders are
-// skipped like unreadable ones.
-bool listSorted(const QString &folder, std::vector<Child> &children)
+// Lists the folder open at fd in name order (the names' bytes).
+bool listSorted(int fd, std::vector<Child> &children)
 {
-    const QByteArray encoded = QFile::encodeName(folder);
-    const int fd = ::open(encoded.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-    if (fd < 0)
-        return false;
     RawNames raw;
-    const bool ok = readNames(fd, raw);
-    ::close(fd);
-    if (!ok)
+    if (!readNames(fd, raw))
         return false;
     const char *base = raw.bytes.data();
     std::sort(raw.names.begin(), raw.names.end(), [base](const RawNames::Name &a, const RawNames::Name &b) {
@@ -159,15 +152,28 @@ bool listSorted(const QString &folder, std::vector<Child> &children)
     });
     children.reserve(raw.names.size());
     for (const RawNames::Name &name : raw.names)
-        children.push_back({QFile::decodeName(QByteArray::fromRawData(base + name.offset, qsizetype(name.length))),
+        children.push_back({NativePath::fromNative(QByteArrayView(base + name.offset, qsizetype(name.length))),
                             name.kind});
     return true;
+}
+
+// Lists a folder by its path; false when it cannot be opened. Without followLink, O_NOFOLLOW:
+// a folder that was replaced by a link since it was listed is not entered.
+bool listSorted(const QString &folder, std::vector<Child> &children, bool followLink)
+{
+    const int flags = O_RDONLY | O_DIRECTORY | O_CLOEXEC | (followLink ? 0 : O_NOFOLLOW);
+    const int fd = NativePath::open(NativePath::toNative(folder), flags);
+    if (fd < 0)
+        return false;
+    const bool ok = listSorted(fd, children);
+    ::close(fd);
+    return ok;
 }
 
 #else
 
 // Lists a folder in name order (code units); false when it cannot be opened.
-bool listSorted(const QString &folder, std::vector<Child> &children)
+bool listSorted(const QString &folder, std::vector<Child> &children, bool)
 {
     QDir dir(folder);
     if (!dir.exists() || !dir.isReadable())
@@ -195,10 +201,19 @@ bool listSorted(const QString &folder, std::vector<Child> &children)
 // The entries of one folder, read at once and sorted, and how far the walk has got in them.
 struct Frame
 {
-    QString folder; // ends with the separator
+    qsizetype prefix = 0; // the length of the folder's path, with its separator, in the walk's path
     std::vector<Child> children;
     size_t next = 0;
 };
+
+QChar separator()
+{
+#ifdef Q_OS_WIN
+    return QLatin1Char('\\');
+#else
+    return QLatin1Char('/');
+#endif
+}
 
 QString withSeparator(const QString &folder)
 {
@@ -211,11 +226,51 @@ QString withSeparator(const QString &folder)
 #endif
 }
 
-bool openFrame(const QString &folder, Frame &frame)
+// The folders a walk is in. Where openat exists, each is opened relative to the one above it
+// (FolderChain), so depth is no limit; elsewhere each is listed by its path.
+class WalkFolders
 {
-    frame.folder = withSeparator(folder);
-    return listSorted(folder, frame.children);
-}
+public:
+    bool enterRoot(const QString &root, Frame &frame)
+    {
+#ifdef Q_OS_UNIX
+        return m_chain.enterRoot(NativePath::toNative(root)) && listDeepest(frame);
+#else
+        return listSorted(root, frame.children, true);
+#endif
+    }
+
+    bool enter(const QString &path, const QString &name, Frame &frame)
+    {
+#ifdef Q_OS_UNIX
+        Q_UNUSED(path);
+        return m_chain.enter(NativePath::toNative(name)) && listDeepest(frame);
+#else
+        Q_UNUSED(name);
+        return listSorted(path, frame.children, false);
+#endif
+    }
+
+    void leave()
+    {
+#ifdef Q_OS_UNIX
+        m_chain.leave();
+#endif
+    }
+
+private:
+#ifdef Q_OS_UNIX
+    bool listDeepest(Frame &frame)
+    {
+        if (listSorted(m_chain.fd(), frame.children))
+            return true;
+        m_chain.leave();
+        return false;
+    }
+
+    FolderChain m_chain;
+#endif
+};
 
 } // namespace
 
@@ -236,10 +291,10 @@ void CFile::setPath(const QString &path)
     m_Path = path;
 }
 
-bool CFile::ListFolder(const QString &folder, std::vector<Entry> &entries)
+bool CFile::ListFolder(const QString &folder, std::vector<Entry> &entries, bool followLink)
 {
     std::vector<Child> children;
-    if (folder.isEmpty() || !listSorted(folder, children))
+    if (folder.isEmpty() || !listSorted(folder, children, followLink))
         return false;
     entries.reserve(entries.size() + children.size());
     for (Child &child : children)
@@ -257,12 +312,17 @@ int CFile::Run()
     // The walk's state lives here, not in the object, so a nested Run (from inside the
     // event) walks on its own and the outer walk goes on untouched afterwards.
     // A handler may also destroy this walker; the walk then ends at once.
+    // One path text serves every frame: each knows the length of its own folder's path in it,
+    // so a deep tree costs memory in proportion to its depth, not to the depth squared.
     QPointer<CFile> self(this);
+    WalkFolders folders;
     std::vector<Frame> stack;
+    QString path = withSeparator(m_Path);
     bool failed = false;
     {
         Frame root;
-        if (m_Path.isEmpty() || !openFrame(m_Path, root))
+        root.prefix = path.size();
+        if (m_Path.isEmpty() || !folders.enterRoot(m_Path, root))
             failed = true;
         else
             stack.push_back(std::move(root));
@@ -274,10 +334,12 @@ int CFile::Run()
         Frame &top = stack.back();
         if (top.next == top.children.size()) {
             stack.pop_back();
+            folders.leave();
             continue;
         }
         const Child &child = top.children[top.next++];
-        const QString path = top.folder + child.name;
+        path.truncate(top.prefix);
+        path.append(child.name);
         const int kind = child.kind;
         bool cancel = Cancel();
         emit ListProcess(path, kind, cancel);
@@ -285,7 +347,10 @@ int CFile::Run()
             return -1;
         if (kind == Folder) {
             Frame frame;
-            if (openFrame(path, frame)) // a folder that cannot be opened is skipped
+            path.append(separator());
+            frame.prefix = path.size();
+            // A folder that cannot be opened is skipped.
+            if (folders.enter(path, child.name, frame))
                 stack.push_back(std::move(frame));
         }
     }

@@ -8,7 +8,10 @@
 
 // Walks the folder tree under Path depth-first, without recursion, the entries of each
 // folder in name order. Raises ListProcess for every entry and once more at the end.
-// Links to folders are not followed; only regular files (or links to them) are files.
+// A root that is a link to a folder is walked as that folder, its entries reported under the
+// root as given; links to folders met below it are not followed. Only regular files (or links
+// to them) are files. Names are reported losslessly (NativePath), whatever their bytes, and
+// where the platform has openat, folders deeper than PATH_MAX are walked too.
 class CFile : public QObject
 {
     Q_OBJECT
@@ -36,12 +39,14 @@ public:
 
     // One folder's entries as a walk reports them: in name order, with their kinds. false
     // when the folder cannot be opened. Safe on any thread: the engine lists ahead with it.
+    // followLink: the folder is the walk's root, which may be a link to a folder; any other
+    // folder is not entered when it is a link (it may have been replaced by one since).
     struct Entry
     {
         QString name;
         int kind = Other;
     };
-    static bool ListFolder(const QString &folder, std::vector<Entry> &entries);
+    static bool ListFolder(const QString &folder, std::vector<Entry> &entries, bool followLink = false);
     // The path of an entry named name in folder, as the walk reports it.
     static QString EntryPath(const QString &folder, const QString &name);
 

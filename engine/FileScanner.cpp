@@ -3,6 +3,7 @@
 #include "CTextFile.h"
 #include "ChunkReader.h"
 #include "FileReading.h"
+#include "NativePath.h"
 
 #include <QFile>
 
@@ -27,7 +28,7 @@ int openForReading(const QString &path, qint64 &size)
 {
     // O_NONBLOCK: opening a FIFO put in place of a file would otherwise wait for a writer
     // (reads of a regular file are not affected by it).
-    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+    const int fd = NativePath::open(NativePath::toNative(path), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
     if (fd < 0)
         return -1;
     struct stat st;

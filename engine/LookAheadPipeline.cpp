@@ -163,7 +163,7 @@ void LookAheadPipeline::list(LookAheadJob &job, CWildCard &matcher, int worker)
 {
     job.listedBy = worker;
     std::vector<CFile::Entry> entries;
-    const bool ok = CFile::ListFolder(job.path, entries);
+    const bool ok = CFile::ListFolder(job.path, entries, job.key.isEmpty()); // the root may be a link
     std::vector<LookAheadJob::Child> children;
     children.reserve(entries.size());
     std::vector<std::shared_ptr<LookAheadJob>> folders;
