@@ -16,6 +16,11 @@ QByteArray toNative(QStringView path)
     return path.toUtf8();
 }
 
+bool isUtf8(QStringView)
+{
+    return true;
+}
+
 QString display(QStringView path)
 {
     return path.toString();
@@ -140,6 +145,11 @@ QByteArray toNative(QStringView path)
         runStart = k + 1;
     }
     return bytes;
+}
+
+bool isUtf8(QStringView path)
+{
+    return !hasEscape(path);
 }
 
 QString display(QStringView path)

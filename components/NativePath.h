@@ -21,6 +21,10 @@ QString fromNative(QByteArrayView bytes);
 // The bytes of a path made by fromNative (any other text: its UTF-8).
 QByteArray toNative(QStringView path);
 
+// True when the path holds no escaped byte: its bytes are its UTF-8, as Qt's file classes
+// would name it.
+bool isUtf8(QStringView path);
+
 // A path as people read it: each escaped byte as \xHH, a control character as \xHH too, and a
 // backslash doubled, so that the shown text is one line and still names exactly one path.
 // The path itself (not this form) is what opens a file.

@@ -1,5 +1,7 @@
 #include "TextFileIo.h"
 
+#include "NativePath.h"
+
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
@@ -48,13 +50,13 @@ bool mayWrite(const QByteArray &native, const struct stat &st)
 bool readRegularFile(const QString &path, QByteArray &bytes)
 {
     bytes.clear();
-    const QByteArray native = QFile::encodeName(path);
+    const QByteArray native = NativePath::toNative(path);
     struct stat st;
     // stat before open: opening a FIFO or a device could block or have effects of its own.
-    if (native.isEmpty() || ::stat(native.constData(), &st) != 0 || !S_ISREG(st.st_mode))
+    if (native.isEmpty() || NativePath::stat(native, st) != 0 || !S_ISREG(st.st_mode))
         return false;
     // O_NONBLOCK in case the path was swapped for a FIFO after the stat; fstat tells.
-    const Fd fd(::open(native.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY));
+    const Fd fd(NativePath::open(native, O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY));
     if (fd.get() < 0 || ::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode))
         return false;
     try {
@@ -86,22 +88,24 @@ bool readRegularFile(const QString &path, QByteArray &bytes)
 
 bool mayWrite(const QString &path)
 {
-    const QByteArray native = QFile::encodeName(path);
+    const QByteArray native = NativePath::toNative(path);
     struct stat st;
-    return !native.isEmpty() && ::stat(native.constData(), &st) == 0 && mayWrite(native, st);
+    return !native.isEmpty() && NativePath::stat(native, st) == 0 && mayWrite(native, st);
 }
 
 bool replaceFile(const QString &path, const QByteArray &bytes)
 {
-    if (path.isEmpty())
+    // QSaveFile and QFileInfo name files by the UTF-8 of their path: a name that is not UTF-8
+    // would be written as another file, so it is refused and the original stays as it is.
+    if (path.isEmpty() || !NativePath::isUtf8(path))
         return false;
     QString target = path;
     struct stat st;
-    const bool exists = ::stat(QFile::encodeName(path).constData(), &st) == 0;
+    const bool exists = NativePath::stat(NativePath::toNative(path), st) == 0;
     if (exists) {
         // Write through links to the file they point to, as an editor does.
         target = QFileInfo(path).canonicalFilePath();
-        if (target.isEmpty() || !S_ISREG(st.st_mode) || !mayWrite(QFile::encodeName(target), st))
+        if (target.isEmpty() || !S_ISREG(st.st_mode) || !mayWrite(NativePath::toNative(target), st))
             return false;
     } else if (errno != ENOENT || QFileInfo(path).isSymLink()) {
         return false;
