@@ -1,5 +1,6 @@
 #include "ResultListModel.h"
 
+#include "NativePath.h"
 #include "ResultRows.h"
 
 #include <limits>
@@ -25,13 +26,15 @@ QVariant ResultListModel::data(const QModelIndex &index, int role) const
 {
     if (!index.isValid() || index.row() >= m_announced)
         return {};
+    // A path is shown in its display form (a name that is not UTF-8 with its bytes escaped);
+    // the store keeps the path itself, which is what opens the file.
     if (role == Qt::DisplayRole) {
         if (m_column == Column::Path)
-            return m_rows.path(index.row());
+            return NativePath::display(m_rows.path(index.row()));
         return m_rows.rowText(index.row(), DrawnLineLength);
     }
     if (role == Qt::ToolTipRole && m_column == Column::Path)
-        return m_rows.path(index.row());
+        return NativePath::display(m_rows.path(index.row()));
     return {};
 }
 

@@ -5,7 +5,9 @@
 #include "StatusStrip.h"
 
 #include "Messages.h"
+#include "NativePath.h"
 #include "ShellOpen.h"
+#include "TextFileIo.h"
 #include "Twips.h"
 
 #include <QAction>
@@ -89,28 +91,20 @@ QString FormFileView::Path() const
 
 void FormFileView::setPath(const QString &path)
 {
-    setWindowTitle(path);
-    if (!TextFile)
-        TextFile = std::make_unique<CTextFile>();
+    setWindowTitle(NativePath::display(path));
+    ensureTextFile();
     TextFile->setPath(path);
     QString text;
+    const Loaded loaded = load(text);
     // Showing (and later saving) an empty text for a file that could not be read would
     // wipe it on Save: such a file is refused.
-    if (!TextFile->ReadText(text)) {
+    if (loaded == Loaded::Unreadable) {
         Messages::inform(tr("A file cannot be read."));
         m_Error = true;
         return;
     }
-    if (text.size() > MaxLength) {
-#ifdef _WIN32
-        if (Messages::ask(tr("A file is too large.") + QStringLiteral("\r\n")
-                          + tr("Does it open with WordPad?")))
-            Module1::ShellOpen(QStringLiteral("C:\\PROGRA~1\\ACCESS~1\\WORDPAD.EXE"), path);
-#else
-        if (Messages::ask(tr("A file is too large.") + QStringLiteral("\r\n")
-                          + tr("Does it open with the default application?")))
-            Module1::ShellOpen(path, QString());
-#endif
+    if (loaded == Loaded::TooLarge) {
+        offerToOtherProgram(path);
         m_Error = true;
         return;
     }
@@ -123,6 +117,47 @@ void FormFileView::setPath(const QString &path)
     LastSelStart = 0;
     LastSelText.clear();
     m_client->setText(QString());
+}
+
+void FormFileView::ensureTextFile()
+{
+    if (TextFile)
+        return;
+    TextFile = std::make_unique<CTextFile>();
+    // Save writes the spans the user did not edit as the bytes they were read from.
+    TextFile->setKeepSnapshot(true);
+}
+
+FormFileView::Loaded FormFileView::load(QString &text)
+{
+    // Checked by size first, so that no file is ever read whole only to be refused: a file
+    // that cannot hold MaxLength characters in any encoding is too large unread.
+    QByteArray bytes;
+    switch (TextFileIo::readRegularFile(TextFile->Path(), bytes, MaxFileBytes)) {
+    case TextFileIo::ReadResult::TooLarge:
+        return Loaded::TooLarge;
+    case TextFileIo::ReadResult::Failed:
+        return Loaded::Unreadable;
+    case TextFileIo::ReadResult::Read:
+        break;
+    }
+    bytes = QByteArray();
+    if (!TextFile->ReadText(text))
+        return Loaded::Unreadable;
+    return text.size() > MaxLength ? Loaded::TooLarge : Loaded::Shown;
+}
+
+void FormFileView::offerToOtherProgram(const QString &path)
+{
+#ifdef _WIN32
+    if (Messages::ask(tr("A file is too large.") + QStringLiteral("\r\n")
+                      + tr("Does it open with WordPad?")))
+        Module1::ShellOpen(QStringLiteral("C:\\PROGRA~1\\ACCESS~1\\WORDPAD.EXE"), path);
+#else
+    if (Messages::ask(tr("A file is too large.") + QStringLiteral("\r\n")
+                      + tr("Does it open with the default application?")))
+        Module1::ShellOpen(path, QString());
+#endif
 }
 
 bool FormFileView::Error() const
@@ -200,22 +235,39 @@ void FormFileView::mnuSave_Click()
 
 void FormFileView::writeBack()
 {
-    if (!TextFile)
-        TextFile = std::make_unique<CTextFile>();
+    ensureTextFile();
     const QString text = m_TextMain->fileText();
     CTextFile::WriteStatus status = TextFile->write(text, m_format);
     if (status == CTextFile::WriteStatus::Unencodable) {
-        if (!Messages::ask(tr("The text has characters that the file's encoding cannot hold. "
-                              "Is it saved as UTF-8?")))
+        if (!mayWriteUtf8())
             return;
         TextFormat utf8 = m_format;
         utf8.encoding = QByteArrayLiteral("UTF-8");
+        utf8.guessed = false;
         status = TextFile->write(text, utf8);
         if (status == CTextFile::WriteStatus::Written)
             m_format = utf8;
     }
     if (status != CTextFile::WriteStatus::Written)
         Messages::inform(tr("A file cannot be saved."));
+}
+
+bool FormFileView::mayWriteUtf8() const
+{
+    const QString encoding = QString::fromLatin1(m_format.encoding);
+    const QString question =
+        tr("The text has characters that %1 cannot hold. Is it saved as UTF-8?").arg(encoding);
+    if (!m_format.guessed)
+        return Messages::ask(question);
+    // A guess may have misread the file: its text written as UTF-8 would make the misread
+    // characters wrong for good, so that takes a second, explicit Yes.
+    return Messages::ask(question + QStringLiteral("\r\n")
+                         + tr("The file's encoding %1 was only a guess. If it is wrong, saving as "
+                              "UTF-8 turns every misread character into a wrong one for good.")
+                               .arg(encoding))
+        && Messages::ask(tr("Characters misread as %1 cannot be restored once the file is UTF-8. "
+                            "Is it really saved as UTF-8?")
+                             .arg(encoding));
 }
 
 void FormFileView::mnuUndo_Click()
