@@ -6,6 +6,7 @@
 #include <QFileInfo>
 #include <QSaveFile>
 
+#include <limits>
 #include <new>
 
 #ifdef Q_OS_UNIX
@@ -47,43 +48,54 @@ bool mayWrite(const QByteArray &native, const struct stat &st)
 
 } // namespace
 
-bool readRegularFile(const QString &path, QByteArray &bytes)
+ReadResult readRegularFile(const QString &path, QByteArray &bytes, qint64 maxBytes)
 {
     bytes.clear();
     const QByteArray native = NativePath::toNative(path);
     struct stat st;
     // stat before open: opening a FIFO or a device could block or have effects of its own.
     if (native.isEmpty() || NativePath::stat(native, st) != 0 || !S_ISREG(st.st_mode))
-        return false;
+        return ReadResult::Failed;
     // O_NONBLOCK in case the path was swapped for a FIFO after the stat; fstat tells.
     const Fd fd(NativePath::open(native, O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY));
     if (fd.get() < 0 || ::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode))
-        return false;
+        return ReadResult::Failed;
+    if (st.st_size > maxBytes)
+        return ReadResult::TooLarge;
+    // One byte more than allowed tells a file that grew, or that tells no size (/proc).
+    const qint64 cap = maxBytes < std::numeric_limits<qint64>::max() ? maxBytes + 1 : maxBytes;
     try {
         // The size is a hint only: the file may grow or shrink while it is read.
-        bytes.resize(qMax<qsizetype>(qsizetype(st.st_size) + 1, 4096));
+        bytes.resize(qsizetype(qMin<qint64>(qMax<qint64>(qint64(st.st_size) + 1, 4096), cap)));
         qsizetype filled = 0;
         for (;;) {
-            if (filled == bytes.size())
-                bytes.resize(bytes.size() * 2);
+            if (filled == bytes.size()) {
+                if (filled >= cap)
+                    break;
+                bytes.resize(qsizetype(qMin<qint64>(qint64(bytes.size()) * 2, cap)));
+            }
             const ssize_t n = ::read(fd.get(), bytes.data() + filled, size_t(bytes.size() - filled));
             if (n < 0) {
                 if (errno == EINTR)
                     continue;
                 bytes.clear();
-                return false;
+                return ReadResult::Failed;
             }
             if (n == 0)
                 break;
             filled += n;
         }
+        if (filled > maxBytes) {
+            bytes = QByteArray();
+            return ReadResult::TooLarge;
+        }
         bytes.truncate(filled);
         bytes.squeeze();
     } catch (const std::bad_alloc &) {
         bytes = QByteArray();
-        return false;
+        return ReadResult::Failed;
     }
-    return true;
+    return ReadResult::Read;
 }
 
 bool mayWrite(const QString &path)
@@ -137,22 +149,30 @@ bool replaceFile(const QString &path, const QByteArray &bytes)
 
 #else
 
-bool readRegularFile(const QString &path, QByteArray &bytes)
+ReadResult readRegularFile(const QString &path, QByteArray &bytes, qint64 maxBytes)
 {
     bytes.clear();
     const QFileInfo info(path);
     if (path.isEmpty() || !info.isFile())
-        return false;
+        return ReadResult::Failed;
+    if (info.size() > maxBytes)
+        return ReadResult::TooLarge;
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
-        return false;
+        return ReadResult::Failed;
     try {
-        bytes = file.readAll();
+        bytes = maxBytes < std::numeric_limits<qint64>::max() ? file.read(maxBytes + 1) : file.readAll();
     } catch (const std::bad_alloc &) {
         bytes = QByteArray();
-        return false;
+        return ReadResult::Failed;
     }
-    return file.error() == QFileDevice::NoError;
+    if (file.error() != QFileDevice::NoError)
+        return ReadResult::Failed;
+    if (bytes.size() > maxBytes) {
+        bytes = QByteArray();
+        return ReadResult::TooLarge;
+    }
+    return ReadResult::Read;
 }
 
 bool mayWrite(const QString &path)
@@ -178,5 +198,10 @@ bool replaceFile(const QString &path, const QByteArray &bytes)
 }
 
 #endif
+
+bool readRegularFile(const QString &path, QByteArray &bytes)
+{
+    return readRegularFile(path, bytes, std::numeric_limits<qint64>::max()) == ReadResult::Read;
+}
 
 } // namespace TextFileIo

@@ -11,6 +11,12 @@ namespace TextFileIo {
 // is never opened, so reading never blocks), and when memory does not suffice.
 bool readRegularFile(const QString &path, QByteArray &bytes);
 
+enum class ReadResult { Read, Failed, TooLarge };
+// readRegularFile that never holds more than maxBytes + 1 bytes: TooLarge (and bytes empty)
+// for a file whose size is above maxBytes, refused before it is read, and for one that turns
+// out longer while it is read (it grew, or tells no size, as files under /proc do).
+ReadResult readRegularFile(const QString &path, QByteArray &bytes, qint64 maxBytes);
+
 // True when the user may write the file or folder at path. The permission bits count for root
 // too: a file or folder without any write bit is read-only to everybody, as the user marked it.
 bool mayWrite(const QString &path);

@@ -22,6 +22,12 @@ class FormFileView : public QMainWindow
 public:
     // The most characters a file may have to be loaded.
     static constexpr int MaxLength = 16000;
+    // The most bytes that can hold MaxLength characters in any encoding, so that a larger file
+    // is refused unread. A unit of text takes at most 4 bytes as a character (UTF-32, GB18030,
+    // a UTF-8 surrogate pair) and at most 8 with the ISO-2022 shifts that may precede it
+    // (ISO-2022-CN-EXT: a 4-byte designation, a 2-byte single shift, 2 bytes of character);
+    // a byte that does not decode, an empty shift among them, is one unit. Plus a 4-byte BOM.
+    static constexpr qint64 MaxFileBytes = qint64(MaxLength) * 8 + 4;
 
     explicit FormFileView(QWidget *parent = nullptr);
     ~FormFileView() override;
@@ -53,13 +59,23 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    enum class Loaded { Shown, TooLarge, Unreadable };
+
     void createMenus();
+    void ensureTextFile();
+    // Reads the file of TextFile's path into text, within the size check.
+    Loaded load(QString &text);
+    // "A file is too large.": offers the file to another program.
+    void offerToOtherProgram(const QString &path);
     QAction *addCommand(QMenu *menu, const char *name, const QString &caption,
                         const QKeySequence &shortcut, void (FormFileView::*command)());
     void Form_Resize();
     void ShowSelStatus();
     // Text, encoding and line ends go back as read; asks before writing UTF-8 instead.
     void writeBack();
+    // Asks whether a text the file's encoding cannot hold is saved as UTF-8; an encoding that
+    // was only guessed takes a second confirmation.
+    bool mayWriteUtf8() const;
 
     CFormLayout Layout;
     std::unique_ptr<CTextFile> TextFile;
