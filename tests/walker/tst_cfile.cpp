@@ -1,4 +1,7 @@
 #include "CFile.h"
+#include "FolderChain.h"
+#include "NativePath.h"
+#include "WalkFixtures.h"
 
 #include <QDir>
 #include <QFile>
@@ -320,38 +323,139 @@ private slots:
         }
     }
 
-    // No recursion: a very deep tree neither overflows the stack nor stops the walk. Folders
-    // whose path exceeds the system's limit cannot be opened and are skipped.
+    // No recursion, and no path limit: every level of a tree far deeper than PATH_MAX is
+    // walked, the file at its bottom is reported, and the descriptors held stay few.
     void deepTree()
     {
         QTemporaryDir dir;
         const int depth = 10000;
-        int fd = ::open(QFile::encodeName(dir.path()).constData(), O_RDONLY | O_DIRECTORY);
-        QVERIFY(fd >= 0);
-        for (int k = 0; k < depth; ++k) {
-            QVERIFY(::mkdirat(fd, "d", 0755) == 0);
-            const int child = ::openat(fd, "d", O_RDONLY | O_DIRECTORY);
-            ::close(fd);
-            QVERIFY(child >= 0);
-            fd = child;
-        }
-        ::close(fd);
+        const QByteArray bottom = WalkFixtures::makeChain(dir.path(), depth, "d", "bottom.txt", "x");
+        QVERIFY(!bottom.isEmpty());
         writeFile(dir.path() + "/z.txt");
 
         CFile walker;
         walker.setPath(dir.path());
         int folders = 0;
-        QString last;
+        int mostDescriptors = 0;
+        QStringList files;
         connect(&walker, &CFile::ListProcess, this, [&](const QString &p, int kind, bool &) {
             folders += kind == CFile::Folder;
-            if (kind != CFile::End)
-                last = p;
+            if (kind == CFile::File)
+                files << p;
+            if (folders % 500 == 0)
+                mostDescriptors = qMax(mostDescriptors, WalkFixtures::openDescriptors());
+        });
+        const int before = WalkFixtures::openDescriptors();
+        QCOMPARE(walker.Run(), 0);
+        QCOMPARE(folders, depth);
+        QCOMPARE(files, QStringList({QFile::decodeName(bottom) + "/bottom.txt", dir.path() + "/z.txt"}));
+        QVERIFY2(mostDescriptors <= before + int(FolderChain::MaxOpen) + 2,
+                 qPrintable(QStringLiteral("%1 descriptors, %2 before").arg(mostDescriptors).arg(before)));
+        QCOMPARE(WalkFixtures::openDescriptors(), before);
+        QVERIFY(WalkFixtures::removeTree(dir.path() + "/d"));
+    }
+
+    // Coming back up from below the deepest kept descriptors, the walk still enters the folders
+    // that follow: at every level of a chain deeper than that, "a" goes on and "b" holds a file.
+    void foldersAfterADeepBranch()
+    {
+        QTemporaryDir dir;
+        const int depth = int(FolderChain::MaxOpen) * 3;
+        QString level = dir.path();
+        QStringList expected;
+        for (int k = 0; k < depth; ++k) {
+            writeFile(level + "/b/x.txt");
+            expected << level + "/b/x.txt";
+            level += "/a";
+        }
+        QVERIFY(QDir().mkpath(level));
+        std::reverse(expected.begin(), expected.end()); // the deepest "b" comes first
+
+        CFile walker;
+        walker.setPath(dir.path());
+        QStringList files;
+        connect(&walker, &CFile::ListProcess, this, [&](const QString &p, int kind, bool &) {
+            if (kind == CFile::File)
+                files << p;
         });
         QCOMPARE(walker.Run(), 0);
-        QVERIFY2(folders > 1000, QByteArray::number(folders).constData());
-        QCOMPARE(last, dir.path() + "/z.txt");
-        // QDir cannot remove what lies beyond the path limit; rm can.
-        QCOMPARE(QProcess::execute("rm", {"-rf", dir.path() + "/d"}), 0);
+        QCOMPARE(files, expected);
+    }
+
+    // Names are bytes: two names that differ only in a byte that is not UTF-8 are two entries,
+    // in byte order, each with its own lossless name, and a folder so named is entered.
+    void namesThatAreNotUtf8()
+    {
+        QTemporaryDir dir;
+        const QByteArray root = QFile::encodeName(dir.path());
+        QVERIFY(WalkFixtures::writeNative(root + "/a\xff.txt", "ff"));
+        QVERIFY(WalkFixtures::writeNative(root + "/a\xfe.txt", "fe"));
+        QVERIFY(::mkdir(root + "/d\x80", 0755) == 0);
+        QVERIFY(WalkFixtures::writeNative(root + "/d\x80/in.txt", "in"));
+
+        CFile walker;
+        walker.setPath(dir.path());
+        Recorder rec(walker, dir.path());
+        QCOMPARE(walker.Run(), 0);
+        QCOMPARE(rec.entries, Entries({{NativePath::fromNative("a\xfe.txt"), CFile::File},
+                                       {NativePath::fromNative("a\xff.txt"), CFile::File},
+                                       {NativePath::fromNative("d\x80"), CFile::Folder},
+                                       {NativePath::fromNative("d\x80/in.txt"), CFile::File},
+                                       {"", CFile::End}}));
+
+        std::vector<CFile::Entry> listed;
+        QVERIFY(CFile::ListFolder(dir.path(), listed));
+        QCOMPARE(listed.size(), size_t(3));
+        QCOMPARE(NativePath::toNative(CFile::EntryPath(dir.path(), listed[1].name)), root + "/a\xff.txt");
+        QVERIFY(WalkFixtures::removeTree(dir.path())); // QTemporaryDir cannot name them
+    }
+
+    // A root that is a link to a folder is walked as that folder, under the path as given;
+    // links met below it are still not followed.
+    void linkedRoot_data()
+    {
+        QTest::addColumn<QString>("root");
+        QTest::addColumn<int>("result");
+        QTest::newRow("link to a folder") << "link" << 0;
+        QTest::newRow("with a separator") << "link/" << 0;
+        QTest::newRow("link to a link to a folder") << "link-to-link" << 0;
+        QTest::newRow("link to a file") << "link-to-file" << -1;
+        QTest::newRow("dangling link") << "dangling" << -1;
+    }
+    void linkedRoot()
+    {
+        QFETCH(QString, root);
+        QFETCH(int, result);
+        QTemporaryDir dir;
+        writeFile(dir.path() + "/real/f.txt");
+        writeFile(dir.path() + "/real/sub/g.txt");
+        writeFile(dir.path() + "/other/h.txt");
+        QVERIFY(QFile::link(dir.path() + "/other", dir.path() + "/real/inner"));
+        QVERIFY(QFile::link("real", dir.path() + "/link"));
+        QVERIFY(QFile::link("link", dir.path() + "/link-to-link"));
+        QVERIFY(QFile::link("real/f.txt", dir.path() + "/link-to-file"));
+        QVERIFY(QFile::link("nothing", dir.path() + "/dangling"));
+
+        CFile walker;
+        walker.setPath(dir.path() + "/" + root);
+        Recorder rec(walker, dir.path() + "/" + root);
+        QCOMPARE(walker.Run(), result);
+        if (result != 0) {
+            QCOMPARE(rec.entries, Entries({{"", CFile::End}}));
+            return;
+        }
+        QCOMPARE(rec.entries, Entries({{"f.txt", CFile::File},
+                                       {"inner", CFile::Other},
+                                       {"sub", CFile::Folder},
+                                       {"sub/g.txt", CFile::File},
+                                       {"", CFile::End}}));
+
+        // The engine's own listing of a root does the same, and of any other folder does not.
+        std::vector<CFile::Entry> listed;
+        QVERIFY(CFile::ListFolder(dir.path() + "/" + root, listed, true));
+        QCOMPARE(listed.size(), size_t(3));
+        if (!root.endsWith('/'))
+            QVERIFY(!CFile::ListFolder(dir.path() + "/" + root, listed, false));
     }
 };
 

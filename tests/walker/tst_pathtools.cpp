@@ -1,9 +1,41 @@
 #include "CPathSplit.h"
 #include "CStrCut.h"
+#include "NativePath.h"
+#include "WalkFixtures.h"
 
+#include <QTemporaryDir>
 #include <QTest>
+#include <QThread>
 
-// The path splitter and the string cutter.
+#include <cerrno>
+#include <climits>
+#include <fcntl.h>
+#include <unistd.h>
+
+namespace {
+
+QString withEscapes(std::initializer_list<char16_t> units)
+{
+    QString text;
+    for (const char16_t unit : units)
+        text.append(QChar(unit));
+    return text;
+}
+
+QByteArray readAllAt(const QByteArray &native)
+{
+    const int fd = NativePath::open(native, O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return QByteArray("<open failed: ") + QByteArray::number(errno) + '>';
+    char buffer[256];
+    const ssize_t n = ::read(fd, buffer, sizeof buffer);
+    ::close(fd);
+    return QByteArray(buffer, n < 0 ? 0 : int(n));
+}
+
+} // namespace
+
+// The path splitter, the string cutter and the native path conversions.
 class TestPathTools : public QObject
 {
     Q_OBJECT
@@ -50,6 +82,84 @@ private slots:
         CStrCut().CutHead(source, target, count);
         QTEST(target, "head");
         QTEST(source, "rest");
+    }
+
+    // Every byte string becomes a text that gives exactly its bytes back: valid UTF-8 as its
+    // characters, each byte of an invalid sequence as its own escape, and no more than that.
+    void nativeRoundTrip_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("ASCII") << QByteArray("abc.txt") << "abc.txt";
+        QTest::newRow("UTF-8") << QByteArray("\xc3\xa9\xe6\x97\xa5\xf0\x9f\x98\x80") << u"é日😀"_qs;
+        QTest::newRow("stray 0xFF") << QByteArray("a\xff.txt") << withEscapes({'a', 0xDCFF, '.', 't', 'x', 't'});
+        QTest::newRow("stray 0xFE") << QByteArray("a\xfe.txt") << withEscapes({'a', 0xDCFE, '.', 't', 'x', 't'});
+        QTest::newRow("Latin-1 name") << QByteArray("caf\xe9") << withEscapes({'c', 'a', 'f', 0xDCE9});
+        QTest::newRow("lone continuation") << QByteArray("\x80x") << withEscapes({0xDC80, 'x'});
+        QTest::newRow("cut sequence, next byte kept") << QByteArray("\xe3\x81" "A") << withEscapes({0xDCE3, 0xDC81, 'A'});
+        QTest::newRow("overlong") << QByteArray("\xc0\xaf") << withEscapes({0xDCC0, 0xDCAF});
+        QTest::newRow("encoded surrogate") << QByteArray("\xed\xa0\x80") << withEscapes({0xDCED, 0xDCA0, 0xDC80});
+        QTest::newRow("past U+10FFFF") << QByteArray("\xf4\x90\x80\x80") << withEscapes({0xDCF4, 0xDC90, 0xDC80, 0xDC80});
+        QTest::newRow("valid after invalid") << QByteArray("\xff\xc3\xa9") << withEscapes({0xDCFF, 0xE9});
+        QTest::newRow("cut at the end") << QByteArray("x\xf0\x9f\x98") << withEscapes({'x', 0xDCF0, 0xDC9F, 0xDC98});
+    }
+    void nativeRoundTrip()
+    {
+        QFETCH(QByteArray, bytes);
+        QFETCH(QString, text);
+        QCOMPARE(NativePath::fromNative(bytes), text);
+        QCOMPARE(NativePath::toNative(text), bytes);
+        QCOMPARE(NativePath::isUtf8(text), QByteArrayView(bytes).isValidUtf8());
+    }
+
+    void display_data()
+    {
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("plain") << "/home/me/a.txt" << "/home/me/a.txt";
+        QTest::newRow("non-ASCII") << u"/д/日本.txt"_qs << u"/д/日本.txt"_qs;
+        QTest::newRow("escaped byte") << NativePath::fromNative("/tmp/a\xff.txt") << "/tmp/a\\xFF.txt";
+        QTest::newRow("two escaped bytes") << NativePath::fromNative("/\xe3\x81") << "/\\xE3\\x81";
+        // Doubled, so that a name holding the text \xFF is not shown as the byte.
+        QTest::newRow("backslash") << "/tmp/a\\xFF" << "/tmp/a\\\\xFF";
+        QTest::newRow("controls") << "/a\nb\tc\x7f" << "/a\\x0Ab\\x09c\\x7F";
+    }
+    void display()
+    {
+        QFETCH(QString, path);
+        QFETCH(QString, shown);
+        QCOMPARE(NativePath::display(path), shown);
+    }
+
+    // Paths longer than PATH_MAX open and stat, on any thread, and a tree removed and made
+    // again is read as it is now.
+    void longPaths()
+    {
+        QTemporaryDir dir;
+        const QByteArray bottom = WalkFixtures::makeChain(dir.path(), 1500, "level", "f.txt", "first");
+        QVERIFY(bottom.size() > 2 * PATH_MAX);
+        const QByteArray file = bottom + "/f.txt";
+        QCOMPARE(readAllAt(file), QByteArray("first"));
+        struct stat st;
+        QCOMPARE(NativePath::stat(file, st), 0);
+        QCOMPARE(qint64(st.st_size), 5);
+        QCOMPARE(NativePath::stat(bottom + "/missing", st), -1);
+        QCOMPARE(errno, ENOENT);
+        const int folder = NativePath::open(bottom, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        QVERIFY(folder >= 0);
+        ::close(folder);
+
+        QByteArray seenByThread;
+        QScopedPointer<QThread> thread(QThread::create([&] { seenByThread = readAllAt(file); }));
+        thread->start();
+        QVERIFY(thread->wait(10000));
+        QCOMPARE(seenByThread, QByteArray("first"));
+
+        QVERIFY(WalkFixtures::removeTree(dir.path() + "/level"));
+        QCOMPARE(readAllAt(file), QByteArray("<open failed: ") + QByteArray::number(ENOENT) + '>');
+        QCOMPARE(WalkFixtures::makeChain(dir.path(), 1500, "level", "f.txt", "second"), bottom);
+        QCOMPARE(readAllAt(file), QByteArray("second"));
+        QVERIFY(WalkFixtures::removeTree(dir.path() + "/level"));
     }
 };
 
