@@ -1,0 +1,127 @@
+#include "CTextFile.h"
+#include "ClassKTR.h"
+#include "NativePath.h"
+#include "PendingMessages.h"
+#include "WalkFixtures.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <sys/stat.h>
+
+namespace {
+
+struct Hit
+{
+    QString line;
+    QString path;
+    bool operator==(const Hit &o) const { return line == o.line && path == o.path; }
+};
+
+char *toString(const Hit &hit)
+{
+    return qstrdup(qPrintable(QStringLiteral("(%1, %2)").arg(hit.line, NativePath::display(hit.path))));
+}
+
+// The hits of one whole search of root for needle in *.txt.
+QList<Hit> search(const QString &root, bool lookAhead, int *result = nullptr)
+{
+    ClassKTR engine;
+    engine.setLookAhead(lookAhead);
+    engine.setPath(root);
+    engine.setWildCard(QStringLiteral("*.txt"));
+    engine.setKeyWord(QStringLiteral("needle"));
+    QList<Hit> hits;
+    QObject::connect(&engine, &ClassKTR::ListProcess, &engine,
+                     [&](int, int, int, const QString &line, const QString &path, bool &) {
+                         if (!path.isEmpty())
+                             hits.append({line, path});
+                     });
+    const int ran = engine.Run();
+    if (result)
+        *result = ran;
+    return hits;
+}
+
+} // namespace
+
+// What the walker's paths mean to a whole search: files reached under their real names, at
+// any depth, and under a root that is a link.
+class TestWalkSearch : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase() { PendingMessages::setSliceMs(0); }
+
+    void bothWays_data()
+    {
+        QTest::addColumn<bool>("lookAhead");
+        QTest::newRow("calling thread") << false;
+        QTest::newRow("look-ahead") << true;
+    }
+
+    // Two names that differ only in a byte that is not UTF-8: each file is searched under its
+    // own name, with its own text, and each hit's path reads that very file again.
+    void namesThatAreNotUtf8_data() { bothWays_data(); }
+    void namesThatAreNotUtf8()
+    {
+        QFETCH(bool, lookAhead);
+        QTemporaryDir dir;
+        const QByteArray root = QFile::encodeName(dir.path());
+        QVERIFY(WalkFixtures::writeNative(root + "/a\xff.txt", "one needle\n"));
+        QVERIFY(WalkFixtures::writeNative(root + "/a\xfe.txt", "two needle\n"));
+
+        const QString fe = NativePath::fromNative(root + "/a\xfe.txt");
+        const QString ff = NativePath::fromNative(root + "/a\xff.txt");
+        QCOMPARE(search(dir.path(), lookAhead), QList<Hit>({{"two needle", fe}, {"one needle", ff}}));
+        for (const auto &[path, text] : {std::pair(fe, "two needle\n"), std::pair(ff, "one needle\n")}) {
+            CTextFile file;
+            file.setPath(path);
+            QString read;
+            QVERIFY(file.ReadText(read));
+            QCOMPARE(read, QString::fromLatin1(text));
+        }
+        QVERIFY(WalkFixtures::removeTree(dir.path())); // QTemporaryDir cannot name them
+    }
+
+    // A file 10,000 folders down, far past PATH_MAX, is read and its hit reported.
+    void deepTree_data() { bothWays_data(); }
+    void deepTree()
+    {
+        QFETCH(bool, lookAhead);
+        QTemporaryDir dir;
+        const QByteArray bottom = WalkFixtures::makeChain(dir.path(), 10000, "d", "bottom.txt", "a needle\n");
+        QVERIFY(!bottom.isEmpty());
+        int result = 1;
+        const QList<Hit> hits = search(dir.path(), lookAhead, &result);
+        QCOMPARE(result, 0);
+        QCOMPARE(hits, QList<Hit>({{"a needle", QFile::decodeName(bottom) + "/bottom.txt"}}));
+        QVERIFY(WalkFixtures::removeTree(dir.path() + "/d"));
+    }
+
+    // A linked root is searched as its folder, under the path as given; a link to a folder
+    // inside it is not followed.
+    void linkedRoot_data() { bothWays_data(); }
+    void linkedRoot()
+    {
+        QFETCH(bool, lookAhead);
+        QTemporaryDir dir;
+        QVERIFY(QDir().mkpath(dir.path() + "/real"));
+        QVERIFY(QDir().mkpath(dir.path() + "/other"));
+        QVERIFY(WalkFixtures::writeNative(QFile::encodeName(dir.path() + "/real/f.txt"), "needle"));
+        QVERIFY(WalkFixtures::writeNative(QFile::encodeName(dir.path() + "/other/h.txt"), "needle"));
+        QVERIFY(QFile::link(dir.path() + "/other", dir.path() + "/real/inner"));
+        QVERIFY(QFile::link("real", dir.path() + "/link"));
+
+        int result = 1;
+        const QList<Hit> hits = search(dir.path() + "/link", lookAhead, &result);
+        QCOMPARE(result, 0);
+        QCOMPARE(hits, QList<Hit>({{"needle", dir.path() + "/link/f.txt"}}));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestWalkSearch)
+#include "tst_walksearch.moc"
