@@ -1,5 +1,6 @@
 #include "CTextFile.h"
 
+#include "EditedTextEncoder.h"
 #include "TextCodec.h"
 #include "TextCodecIcu.h"
 #include "TextFileIo.h"
@@ -89,13 +90,15 @@ bool CTextFile::WriteText(const QString &text)
 
 CTextFile::WriteStatus CTextFile::write(const QString &text, const TextFormat &format)
 {
-    bool ok = false;
-    const QByteArray bytes = encode(text, format, &ok);
-    if (!ok)
+    // The snapshot lets the spans the user did not edit keep their very bytes.
+    std::optional<TextSnapshot> written = EditedTextEncoder(format).encode(text, m_snapshot.get());
+    if (!written)
         return WriteStatus::Unencodable;
-    if (!TextFileIo::replaceFile(m_Path, bytes))
+    if (!TextFileIo::replaceFile(m_Path, written->bytes))
         return WriteStatus::Failed;
     m_format = format;
+    if (m_keepSnapshot)
+        m_snapshot = std::make_unique<TextSnapshot>(*std::move(written));
     return WriteStatus::Written;
 }
 
