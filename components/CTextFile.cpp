@@ -1,11 +1,12 @@
 #include "CTextFile.h"
 
 #include "EditedTextEncoder.h"
+#include "EncodingChoice.h"
 #include "TextCodec.h"
 #include "TextCodecIcu.h"
+#include "TextDecoder.h"
 #include "TextFileIo.h"
 
-#include <cstring>
 #include <new>
 
 namespace {
@@ -18,39 +19,33 @@ bool isLatin1(QByteArrayView encoding)
         || encoding.compare("latin1", Qt::CaseInsensitive) == 0;
 }
 
-// The first reading of bytes that gives them back exactly when the text is encoded again.
-QString decodeLossless(const QByteArray &bytes, TextFormat &format)
+// The reading of a whole file that a streaming read makes: the encoding chosen from the BOM
+// or a sample of the text, then every byte decoded, those that do not decode as escapes.
+// textStart gets where the text begins (after a BOM).
+QString decodeLossless(const QByteArray &bytes, TextFormat &format, qsizetype &textStart,
+                       std::vector<qint64> *offsets)
 {
-    format = TextFormat();
-    // UTF-32 LE before UTF-16 LE: its BOM begins with the other's.
-    for (Unicode e : {Unicode::Utf8, Unicode::Utf32LE, Unicode::Utf32BE, Unicode::Utf16LE,
-                      Unicode::Utf16BE}) {
-        const QByteArrayView bom = TextCodec::bom(e);
-        if (!QByteArrayView(bytes).startsWith(bom))
-            continue;
-        if (std::optional<QString> text = TextCodec::decodeUnicode(
-                QByteArrayView(bytes).sliced(bom.size()), e)) {
-            format.encoding = TextCodec::name(e);
-            format.bom = true;
-            return *std::move(text);
-        }
+    const QByteArrayView all(bytes);
+    const QByteArrayView head = all.first(qMin<qsizetype>(4, all.size()));
+    textStart = EncodingChoice::bomLength(head);
+    const QByteArrayView text = all.sliced(textStart);
+    const qsizetype from = EncodingChoice::sampleStart(text);
+    const QByteArrayView sample =
+        from < 0 ? QByteArrayView()
+                 : text.sliced(from, qMin(EncodingChoice::SampleBytes, text.size() - from));
+    format = EncodingChoice::choose(head, sample);
+    TextDecoder decoder(format.encoding);
+    QString decoded;
+    decoded.reserve(text.size());
+    if (offsets)
+        offsets->reserve(size_t(text.size()));
+    decoder.decode(text, true, decoded, offsets);
+    if (offsets) {
+        // The decoder counts from the text's first byte; the snapshot from the file's.
+        for (qint64 &at : *offsets)
+            at += textStart;
     }
-    if (std::optional<QString> text = TextCodec::decodeUnicode(bytes, Unicode::Utf8))
-        return *std::move(text);
-    // A NUL byte marks a binary file: no legacy text has one, and the detector's guess on such
-    // bytes would only hide the ASCII strings in it.
-    if (!std::memchr(bytes.constData(), 0, size_t(bytes.size()))) {
-        for (const QByteArray &name : TextCodecIcu::detect(bytes)) {
-            if (isLatin1(name))
-                break;
-            if (std::optional<QString> text = TextCodecIcu::decodeExact(bytes, name.constData())) {
-                format.encoding = name;
-                return *std::move(text);
-            }
-        }
-    }
-    format.encoding = QByteArrayLiteral("ISO-8859-1");
-    return TextCodec::decodeLatin1(bytes);
+    return decoded;
 }
 
 } // namespace
@@ -69,15 +64,28 @@ bool CTextFile::ReadText(QString &text)
 {
     text.clear();
     m_format = TextFormat();
+    m_snapshot.reset();
     QByteArray bytes;
     if (!TextFileIo::readRegularFile(m_Path, bytes))
         return false;
     try {
-        text = decode(bytes, &m_format);
+        if (m_keepSnapshot) {
+            auto snapshot = std::make_unique<TextSnapshot>();
+            snapshot->text = decodeLossless(bytes, snapshot->format, snapshot->textStart,
+                                            &snapshot->offsets);
+            snapshot->format.lineEnd = TextCodec::dominantLineEnd(snapshot->text);
+            snapshot->bytes = std::move(bytes);
+            text = snapshot->text;
+            m_format = snapshot->format;
+            m_snapshot = std::move(snapshot);
+        } else {
+            text = decode(bytes, &m_format);
+        }
     } catch (const std::bad_alloc &) {
         // A file whose text does not fit in memory is not read, like an unreadable one.
         text = QString();
         m_format = TextFormat();
+        m_snapshot.reset();
         return false;
     }
     return true;
@@ -107,14 +115,28 @@ TextFormat CTextFile::format() const
     return m_format;
 }
 
+void CTextFile::setKeepSnapshot(bool keep)
+{
+    m_keepSnapshot = keep;
+    if (!keep)
+        m_snapshot.reset();
+}
+
+const TextSnapshot *CTextFile::snapshot() const
+{
+    return m_snapshot.get();
+}
+
 QString CTextFile::decode(const QByteArray &bytes, TextFormat *format)
 {
-    // The common case first, and without the line-end count the search does not need.
+    // The common case first, and without the line-end count the search does not need: valid
+    // UTF-8 is one validation pass and Qt's decoder (and it is UTF-8 whatever the sample).
     if (!format && !QByteArrayView(bytes).startsWith(TextCodec::bom(Unicode::Utf8))
-        && TextCodec::isValidUtf8(bytes))
+        && TextCodec::isValidUtf8(bytes) && !bytes.contains('\x1B'))
         return QString::fromUtf8(bytes);
     TextFormat found;
-    QString text = decodeLossless(bytes, found);
+    qsizetype textStart = 0;
+    QString text = decodeLossless(bytes, found, textStart, nullptr);
     if (format) {
         found.lineEnd = TextCodec::dominantLineEnd(text);
         *format = found;

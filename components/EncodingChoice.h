@@ -18,6 +18,10 @@ inline constexpr qsizetype SampleBytes = 64 * 1024;
 // How far before its first telling byte a sample may begin, to start with that byte's line.
 inline constexpr qsizetype SampleLeadBytes = 1024;
 
+// The length of the BOM that head (a file's first bytes, at least 4 or the whole file) begins
+// with, 0 when none: the text begins after it.
+qsizetype bomLength(QByteArrayView head);
+
 // Where the sample of a text begins, in the text's first bytes (those after any BOM): the start
 // of the line that holds the first byte above 0x7F or ESC, at most SampleLeadBytes before that
 // byte; -1 when bytes hold none (all ASCII so far: every candidate reads it the same).

@@ -1,6 +1,7 @@
 #include "TextCodec.h"
 
-#include <QStringDecoder>
+#include "TextDecoder.h"
+
 #include <QtEndian>
 
 #include <cstring>
@@ -50,10 +51,50 @@ std::optional<Unicode> unicodeByName(QByteArrayView encodingName)
     return std::nullopt;
 }
 
-bool isValidUtf8(QByteArrayView bytes)
+int utf8SequenceAt(QByteArrayView bytes)
 {
     const auto *p = reinterpret_cast<const unsigned char *>(bytes.data());
+    const qsizetype available = bytes.size();
+    const unsigned char b = p[0];
+    if (b < 0x80)
+        return 1;
+    // The ranges of the second byte exclude overlong forms, surrogates and code points above
+    // U+10FFFF (RFC 3629, table 3-7 of the Unicode standard).
+    int length;
+    unsigned char low = 0x80, high = 0xBF;
+    if (b >= 0xC2 && b <= 0xDF) {
+        length = 2;
+    } else if (b >= 0xE0 && b <= 0xEF) {
+        length = 3;
+        if (b == 0xE0)
+            low = 0xA0;
+        else if (b == 0xED)
+            high = 0x9F;
+    } else if (b >= 0xF0 && b <= 0xF4) {
+        length = 4;
+        if (b == 0xF0)
+            low = 0x90;
+        else if (b == 0xF4)
+            high = 0x8F;
+    } else {
+        return 0;
+    }
+    if (available >= 2 && (p[1] < low || p[1] > high))
+        return 0;
+    for (int i = 2; i < length && i < available; ++i) {
+        if ((p[i] & 0xC0) != 0x80)
+            return 0;
+    }
+    return available < length ? -1 : length;
+}
+
+qsizetype validUtf8Prefix(QByteArrayView bytes, bool *cut)
+{
+    const auto *const begin = reinterpret_cast<const unsigned char *>(bytes.data());
+    const auto *p = begin;
     const auto *const end = p + bytes.size();
+    if (cut)
+        *cut = false;
     while (p < end) {
         // Most text is ASCII: skip it eight bytes at a time.
         while (end - p >= 8) {
@@ -63,45 +104,24 @@ bool isValidUtf8(QByteArrayView bytes)
                 break;
             p += 8;
         }
+        while (p < end && *p < 0x80)
+            ++p;
         if (p == end)
             break;
-        const unsigned char b = *p;
-        if (b < 0x80) {
-            ++p;
-            continue;
-        }
-        // The ranges of the second byte exclude overlong forms, surrogates and code points
-        // above U+10FFFF (RFC 3629, table 3-7 of the Unicode standard).
-        int length;
-        unsigned char low = 0x80, high = 0xBF;
-        if (b >= 0xC2 && b <= 0xDF) {
-            length = 2;
-        } else if (b >= 0xE0 && b <= 0xEF) {
-            length = 3;
-            if (b == 0xE0)
-                low = 0xA0;
-            else if (b == 0xED)
-                high = 0x9F;
-        } else if (b >= 0xF0 && b <= 0xF4) {
-            length = 4;
-            if (b == 0xF0)
-                low = 0x90;
-            else if (b == 0xF4)
-                high = 0x8F;
-        } else {
-            return false;
-        }
-        if (end - p < length)
-            return false;
-        if (p[1] < low || p[1] > high)
-            return false;
-        for (int i = 2; i < length; ++i) {
-            if ((p[i] & 0xC0) != 0x80)
-                return false;
+        const int length = utf8SequenceAt(QByteArrayView(p, end - p));
+        if (length <= 0) {
+            if (cut)
+                *cut = length < 0;
+            break;
         }
         p += length;
     }
-    return true;
+    return p - begin;
+}
+
+bool isValidUtf8(QByteArrayView bytes)
+{
+    return validUtf8Prefix(bytes) == bytes.size();
 }
 
 bool isWellFormed(QStringView text)
@@ -118,58 +138,31 @@ bool isWellFormed(QStringView text)
     return true;
 }
 
-std::optional<QString> decodeUnicode(QByteArrayView bytes, Unicode encoding)
+bool splitEscapes(QStringView text, const std::function<bool(QStringView)> &run,
+                  const std::function<void(unsigned char)> &byte)
 {
-    const bool little = isLittleEndian(encoding);
-    switch (encoding) {
-    case Unicode::Utf8:
-        if (!isValidUtf8(bytes))
-            return std::nullopt;
-    {
-        // QString::fromUtf8 drops a leading BOM, also the one after a stripped BOM; here
-        // every BOM is a character of the text.
-        QStringDecoder decoder(QStringConverter::Utf8, QStringConverter::Flag::ConvertInitialBom);
-        return QString(decoder.decode(bytes));
-    }
-    case Unicode::Utf16LE:
-    case Unicode::Utf16BE: {
-        if (bytes.size() % 2 != 0)
-            return std::nullopt;
-        QString text(bytes.size() / 2, Qt::Uninitialized);
-        auto *out = reinterpret_cast<char16_t *>(text.data());
-        if (little)
-            qFromLittleEndian<char16_t>(bytes.data(), text.size(), out);
-        else
-            qFromBigEndian<char16_t>(bytes.data(), text.size(), out);
-        if (!isWellFormed(text))
-            return std::nullopt;
-        return text;
-    }
-    case Unicode::Utf32LE:
-    case Unicode::Utf32BE: {
-        if (bytes.size() % 4 != 0)
-            return std::nullopt;
-        QString text;
-        text.reserve(bytes.size() / 4);
-        for (qsizetype i = 0; i < bytes.size(); i += 4) {
-            const char32_t c = little ? qFromLittleEndian<quint32>(bytes.data() + i)
-                                      : qFromBigEndian<quint32>(bytes.data() + i);
-            if (c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF))
-                return std::nullopt;
-            if (c >= 0x10000) {
-                text.append(QChar(QChar::highSurrogate(c)));
-                text.append(QChar(QChar::lowSurrogate(c)));
-            } else {
-                text.append(QChar(char16_t(c)));
-            }
+    const char16_t *const begin = text.utf16();
+    const char16_t *const end = begin + text.size();
+    const char16_t *from = begin;
+    for (const char16_t *p = begin; p < end; ++p) {
+        if (isHighSurrogate(*p) && p + 1 < end && isLowSurrogate(p[1])) {
+            ++p;
+            continue;
         }
-        return text;
+        if (!TextEscape::isEscape(*p))
+            continue;
+        if (p > from && !run(QStringView(from, p)))
+            return false;
+        byte(TextEscape::byteOf(*p));
+        from = p + 1;
     }
-    }
-    return std::nullopt;
+    return from == end || run(QStringView(from, end));
 }
 
-std::optional<QByteArray> encodeUnicode(QStringView text, Unicode encoding)
+namespace {
+
+// The bytes of text, which holds no escape.
+std::optional<QByteArray> encodeUnicodeRun(QStringView text, Unicode encoding)
 {
     if (!isWellFormed(text))
         return std::nullopt;
@@ -207,6 +200,25 @@ std::optional<QByteArray> encodeUnicode(QStringView text, Unicode encoding)
     return std::nullopt;
 }
 
+} // namespace
+
+std::optional<QByteArray> encodeUnicode(QStringView text, Unicode encoding)
+{
+    QByteArray bytes;
+    const bool whole = splitEscapes(
+        text,
+        [&](QStringView run) {
+            const std::optional<QByteArray> part = encodeUnicodeRun(run, encoding);
+            if (part)
+                bytes += *part;
+            return part.has_value();
+        },
+        [&](unsigned char b) { bytes.append(char(b)); });
+    if (!whole)
+        return std::nullopt;
+    return bytes;
+}
+
 QString decodeLatin1(QByteArrayView bytes)
 {
     return QString::fromLatin1(bytes);
@@ -217,9 +229,12 @@ std::optional<QByteArray> encodeLatin1(QStringView text)
     QByteArray bytes(text.size(), Qt::Uninitialized);
     char *out = bytes.data();
     for (QChar c : text) {
-        if (c.unicode() > 0xFF)
+        if (c.unicode() <= 0xFF)
+            *out++ = char(c.unicode());
+        else if (TextEscape::isEscape(c.unicode()))
+            *out++ = char(TextEscape::byteOf(c.unicode()));
+        else
             return std::nullopt;
-        *out++ = char(c.unicode());
     }
     return bytes;
 }

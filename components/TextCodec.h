@@ -4,11 +4,11 @@
 #include <QByteArrayView>
 #include <QString>
 
+#include <functional>
 #include <optional>
 
 // Exact conversions between bytes and text for the Unicode encodings and ISO-8859-1.
-// Every decoder is strict: it gives no text when the bytes are not a valid encoding, so that a
-// successful decoding always encodes back to the very same bytes.
+// Reading is TextDecoder's; the encoders write each TextEscape unit as its byte.
 namespace TextCodec {
 
 enum class Unicode { Utf8, Utf16LE, Utf16BE, Utf32LE, Utf32BE };
@@ -21,14 +21,27 @@ std::optional<Unicode> unicodeByName(QByteArrayView name);
 
 // True when bytes are valid UTF-8: no overlong forms, no surrogates, nothing above U+10FFFF.
 bool isValidUtf8(QByteArrayView bytes);
+// The length of the longest valid UTF-8 start of bytes. cut, when given, tells whether what
+// follows it is a valid beginning of a character that the end of bytes cuts off.
+qsizetype validUtf8Prefix(QByteArrayView bytes, bool *cut = nullptr);
+// The length of the UTF-8 character at the start of bytes (not empty): 1 to 4 when it is
+// valid, 0 when it is not, -1 when bytes end before it does but it could still become valid.
+int utf8SequenceAt(QByteArrayView bytes);
 // True when text holds no unpaired surrogate, so a Unicode encoding can hold it exactly.
 bool isWellFormed(QStringView text);
 
-std::optional<QString> decodeUnicode(QByteArrayView bytes, Unicode encoding);
-// The bytes of text (without BOM); empty optional when text has an unpaired surrogate.
+// Walks text as stretches without TextEscape units (given to run) and escapes (their bytes
+// given to byte), in order; a low surrogate that completes a pair is never an escape. Stops,
+// with false, at the first run that returns false.
+bool splitEscapes(QStringView text, const std::function<bool(QStringView)> &run,
+                  const std::function<void(unsigned char)> &byte);
+
+// The bytes of text (without BOM), each TextEscape unit as its byte; empty optional when text
+// has an unpaired surrogate that is not an escape.
 std::optional<QByteArray> encodeUnicode(QStringView text, Unicode encoding);
 
-// ISO-8859-1: one character per byte, both ways. Encoding fails beyond U+00FF.
+// ISO-8859-1: one character per byte, both ways. Encoding writes each TextEscape unit as its
+// byte and fails on any other character beyond U+00FF.
 QString decodeLatin1(QByteArrayView bytes);
 std::optional<QByteArray> encodeLatin1(QStringView text);
 

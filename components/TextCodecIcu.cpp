@@ -1,5 +1,8 @@
 #include "TextCodecIcu.h"
 
+#include "TextCodec.h"
+#include "TextDecoder.h"
+
 #include <unicode/ucnv.h>
 #include <unicode/ucsdet.h>
 
@@ -125,31 +128,41 @@ std::optional<QString> decode(QByteArrayView bytes, const char *encoding)
 
 namespace {
 
-std::optional<QByteArray> encodeRaw(QStringView text, const char *encoding)
+// Appends the bytes of text to bytes, the converter's state carried on; flush ends the text.
+bool appendEncoded(UConverter *conv, QStringView text, QByteArray &bytes, bool flush)
 {
-    Converter conv = openStrict(encoding);
-    if (!conv)
-        return std::nullopt;
-    QByteArray bytes(qMax<qsizetype>(text.size() * 2, 16), Qt::Uninitialized);
     const auto *source = reinterpret_cast<const UChar *>(text.utf16());
     const UChar *const sourceEnd = source + text.size();
-    qsizetype written = 0;
+    qsizetype written = bytes.size();
+    bytes.resize(written + qMax<qsizetype>(text.size() * 2, 16));
     for (;;) {
         char *base = bytes.data();
         char *target = base + written;
         UErrorCode err = U_ZERO_ERROR;
-        ucnv_fromUnicode(conv.get(), &target, base + bytes.size(), &source, sourceEnd, nullptr,
-                         true, &err);
+        ucnv_fromUnicode(conv, &target, base + bytes.size(), &source, sourceEnd, nullptr, flush,
+                         &err);
         written = target - base;
         if (err == U_BUFFER_OVERFLOW_ERROR) {
             bytes.resize(bytes.size() * 2);
             continue;
         }
-        if (U_FAILURE(err))
-            return std::nullopt;
-        break;
+        bytes.truncate(written);
+        return U_SUCCESS(err);
     }
-    bytes.truncate(written);
+}
+
+// The bytes of text, each TextEscape unit written as its byte between the encoded stretches.
+std::optional<QByteArray> encodeRaw(QStringView text, const char *encoding)
+{
+    Converter conv = openStrict(encoding);
+    if (!conv)
+        return std::nullopt;
+    QByteArray bytes;
+    const bool ok = TextCodec::splitEscapes(
+        text, [&](QStringView run) { return appendEncoded(conv.get(), run, bytes, false); },
+        [&](unsigned char b) { bytes.append(char(b)); });
+    if (!ok || !appendEncoded(conv.get(), QStringView(), bytes, true))
+        return std::nullopt;
     return bytes;
 }
 
@@ -162,9 +175,11 @@ std::optional<QByteArray> encode(QStringView text, const char *encoding)
         return std::nullopt;
     // Even with the stop callback ICU skips default-ignorable characters it cannot map (soft
     // hyphen, zero-width space, ...), and a one-way mapping would read back as another character:
-    // the text is encodable only when its bytes read back as the same text.
-    const std::optional<QString> back = decode(*bytes, encoding);
-    if (!back || *back != text)
+    // the text is encodable only when its bytes read back as the same text (escapes included).
+    TextDecoder decoder{QByteArray(encoding)};
+    QString back;
+    decoder.decode(*bytes, true, back);
+    if (back != text)
         return std::nullopt;
     return bytes;
 }

@@ -19,8 +19,9 @@ QList<QByteArray> detect(QByteArrayView bytes);
 
 // The text of bytes in encoding; none when a byte sequence is invalid or unmapped there.
 std::optional<QString> decode(QByteArrayView bytes, const char *encoding);
-// The bytes of text in encoding; none when some character has no exact mapping (no
-// substitution and no fallback mapping is ever used).
+// The bytes of text in encoding, each TextEscape unit written as its byte; none when some
+// character has no exact mapping (no substitution and no fallback mapping is ever used) or the
+// bytes would not read back as text.
 std::optional<QByteArray> encode(QStringView text, const char *encoding);
 
 // The text of bytes when encoding decodes them and encodes the text back to exactly bytes.

@@ -1,4 +1,7 @@
 #include "CTextFile.h"
+#include "EncodingChoice.h"
+#include "TextCodec.h"
+#include "TextDecoder.h"
 
 #include <QDir>
 #include <QFile>
@@ -103,6 +106,53 @@ QString japaneseLf()
     return u16(kJapanese).replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
 }
 
+struct Decoded
+{
+    QString text;
+    std::vector<qint64> offsets;
+    qint64 escaped = 0;
+};
+
+// bytes decoded in pieces of the given sizes (the rest in a last piece).
+Decoded decodeInPieces(const QByteArray &encoding, const QByteArray &bytes,
+                       const QList<qsizetype> &sizes)
+{
+    TextDecoder decoder(encoding);
+    Decoded result;
+    qsizetype at = 0;
+    for (qsizetype size : sizes) {
+        size = qMin(size, bytes.size() - at);
+        decoder.decode(QByteArrayView(bytes).sliced(at, size), false, result.text,
+                       &result.offsets);
+        at += size;
+    }
+    decoder.decode(QByteArrayView(bytes).sliced(at), true, result.text, &result.offsets);
+    result.escaped = decoder.escapedBytes();
+    return result;
+}
+
+// The escape units of text (the low half of a pair is none).
+qsizetype escapesIn(QStringView text)
+{
+    qsizetype count = 0;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        if (text[i].isHighSurrogate() && i + 1 < text.size() && text[i + 1].isLowSurrogate())
+            ++i;
+        else
+            count += TextEscape::isEscape(text[i].unicode());
+    }
+    return count;
+}
+
+const char16_t kChinese[] = u"春眠不觉晓，处处闻啼鸟。夜来风雨声，花落知多少。\n";
+const char16_t kTraditional[] = u"春眠不覺曉，處處聞啼鳥。夜來風雨聲，花落知多少。\n";
+const char16_t kKorean[] = u"대한민국은 민주공화국이다. 모든 권력은 국민으로부터 나온다.\n";
+const char16_t kRussian[] = u"Все люди рождаются свободными и равными. Ёлка, ЁЖ.\n";
+const char16_t kUkrainian[] = u"Усі люди народжуються вільними; ґанок, Ґ, їжак, є.\n";
+const char16_t kGreek[] = u"Όλοι οι άνθρωποι γεννιούνται ελεύθεροι και ίσοι.\n";
+const char16_t kCzech[] = u"Příliš žluťoučký kůň úpěl ďábelské ódy.\n";
+const char16_t kGerman[] = u"Größe, Maß, Übel, café, naïve, €.\n";
+
 } // namespace
 
 class TestTextFile : public QObject
@@ -110,6 +160,8 @@ class TestTextFile : public QObject
     Q_OBJECT
 
 private slots:
+    void decoderPiecesEqualWhole_data();
+    void decoderPiecesEqualWhole();
     void decodeFormats_data();
     void decodeFormats();
     void legacyEncodings_data();
@@ -136,8 +188,122 @@ private slots:
     void writeFailsWhenDiskIsFull();
 };
 
+// Every encoding, decoded whole and in random pieces: the same text, offsets and escapes. The
+// offsets of valid text are exact (each character's bytes decode to it alone), and bytes that
+// do not decode are escapes wherever the pieces are cut.
+void TestTextFile::decoderPiecesEqualWhole_data()
+{
+    QTest::addColumn<QByteArray>("encoding");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<bool>("stateful");
+
+    const QString all = u16(kJapanese) + u16(kChinese) + u16(kKorean) + u16(kRussian)
+        + u16(kGreek) + u16(kGerman) + QStringLiteral("\U0001F600 \U00010000 a\uFEFFb\r\n");
+    for (const char *e : {"UTF-8", "UTF-16LE", "UTF-16BE", "UTF-32LE", "UTF-32BE"})
+        QTest::newRow(e) << QByteArray(e) << all << false;
+    QTest::newRow("ISO-8859-1") << QByteArray("ISO-8859-1")
+                                << QStringLiteral("Gr\u00F6\u00DFe caf\u00E9 \u00FF\u0080\n")
+                                << false;
+    const struct
+    {
+        const char *encoding;
+        QString text;
+        bool stateful;
+    } legacy[] = {
+        {"Shift_JIS", u16(kJapanese) + QStringLiteral("ｱｲｳ ①Ⅰ\n"), false},
+        {"windows-31j", u16(kJapanese) + QStringLiteral("ｱｲｳ ①Ⅰ\n"), false},
+        {"EUC-JP", u16(kJapanese) + QStringLiteral("ｱｲｳ\n"), false},
+        {"ISO-2022-JP", u16(kJapanese), true},
+        {"GB18030", u16(kChinese) + QStringLiteral("\U0001F600 €\n"), false},
+        {"Big5", u16(kTraditional), false},
+        {"EUC-KR", u16(kKorean), false},
+        {"windows-1250", u16(kCzech), false},
+        {"windows-1251", u16(kRussian), false},
+        {"windows-1252", u16(kGerman), false},
+        {"windows-1253", u16(kGreek), false},
+        {"KOI8-R", u16(kRussian), false},
+        {"KOI8-U", u16(kUkrainian), false},
+        {"ISO-8859-2", u16(kCzech), false},
+        {"ISO-8859-5", u16(kRussian), false},
+        {"ISO-8859-7", u16(kGreek), false},
+    };
+    // Short lines, so that the pieces given to ICU end at many places.
+    for (const auto &row : legacy) {
+        QString lines;
+        for (qsizetype i = 0; i < row.text.size(); ++i) {
+            lines += row.text[i];
+            if (i % 5 == 4 && !row.text[i].isHighSurrogate())
+                lines += QLatin1Char('\n');
+        }
+        QTest::newRow(row.encoding) << QByteArray(row.encoding) << lines << row.stateful;
+    }
+    // A line longer than ICU's pieces are held back for.
+    QTest::newRow("Shift_JIS, one long line")
+        << QByteArray("Shift_JIS") << u16(kJapanese).remove(QLatin1Char('\n')).repeated(300)
+        << false;
+}
+
+void TestTextFile::decoderPiecesEqualWhole()
+{
+    QFETCH(QByteArray, encoding);
+    QFETCH(QString, text);
+    QFETCH(bool, stateful);
+
+    TextFormat format;
+    format.encoding = encoding;
+    bool ok = false;
+    const QByteArray valid = CTextFile::encode(text, format, &ok);
+    QVERIFY(ok);
+
+    const Decoded whole = decodeInPieces(encoding, valid, {});
+    QCOMPARE(whole.text, text);
+    QCOMPARE(whole.escaped, 0);
+    QCOMPARE(qsizetype(whole.offsets.size()), text.size());
+    if (!stateful) {
+        for (qsizetype k = 0; k < text.size();) {
+            const qsizetype length = text[k].isHighSurrogate() ? 2 : 1;
+            const qint64 end = k + length < text.size() ? whole.offsets[size_t(k + length)]
+                                                        : valid.size();
+            const QByteArray own = valid.mid(whole.offsets[size_t(k)],
+                                             end - whole.offsets[size_t(k)]);
+            QCOMPARE(decodeInPieces(encoding, own, {}).text, text.mid(k, length));
+            k += length;
+        }
+    }
+
+    for (quint32 seed = 1; seed <= 300; ++seed) {
+        QRandomGenerator rng(seed);
+        QByteArray bytes = valid;
+        // Bytes that do not belong: high bytes, and in some runs a cut at the end.
+        const int bad = int(rng.bounded(4));
+        for (int i = 0; i < bad; ++i)
+            bytes.insert(rng.bounded(bytes.size() + 1),
+                         char(rng.bounded(2) ? 0x80 + rng.bounded(128) : rng.bounded(256)));
+        if (seed % 5 == 0)
+            bytes.chop(1 + rng.bounded(3));
+        const Decoded reference = decodeInPieces(encoding, bytes, {});
+        QList<qsizetype> sizes;
+        for (qsizetype total = 0; total < bytes.size();) {
+            sizes.append(rng.bounded(seed % 3 == 0 ? 4000 : seed % 3 == 1 ? 40 : 6));
+            total += sizes.back();
+        }
+        const Decoded pieces = decodeInPieces(encoding, bytes, sizes);
+        const QByteArray why = "seed " + QByteArray::number(seed) + ": " + bytes.toHex();
+        QVERIFY2(pieces.text == reference.text, why.constData());
+        QVERIFY2(pieces.offsets == reference.offsets, why.constData());
+        QCOMPARE(pieces.escaped, reference.escaped);
+        if (!encoding.startsWith("UTF-16") && !encoding.startsWith("UTF-32"))
+            QCOMPARE(reference.escaped, escapesIn(reference.text));
+        QCOMPARE(qsizetype(reference.offsets.size()), reference.text.size());
+        QVERIFY(std::is_sorted(reference.offsets.begin(), reference.offsets.end()));
+        QVERIFY(reference.offsets.empty() || reference.offsets.back() < bytes.size());
+        if (bad == 0 && seed % 5 != 0)
+            QCOMPARE(reference.text, text);
+    }
+}
+
 // Encoding, BOM, line end and text of files in the Unicode encodings and of bytes that are
-// not valid in them; in every case the text must encode back to the same bytes.
+// not valid in them; in every case the text (escapes too) encodes back to the same bytes.
 void TestTextFile::decodeFormats_data()
 {
     QTest::addColumn<QByteArray>("bytes");
@@ -169,8 +335,6 @@ void TestTextFile::decodeFormats_data()
         << hex("0000feff0000732b000000200001f60000000020"
                "000000e90000000d0000000a000000780000000d0000000a")
         << QByteArray("UTF-32BE") << true << cat << "\r\n";
-    QTest::newRow("UTF-16LE BOM, U+0000 first: UTF-16 not UTF-32")
-        << hex("fffe00004100") << QByteArray("UTF-16LE") << true << u16(u"\0A") << "\n";
     QTest::newRow("NUL in UTF-8 stays a character")
         << QByteArray("a\0b\n", 4) << QByteArray("UTF-8") << false << u16(u"a\0b\n")
         << "\n";
@@ -181,25 +345,39 @@ void TestTextFile::decodeFormats_data()
     QTest::newRow("LF more than CR LF") << QByteArray("a\r\nb\nc\n") << QByteArray("UTF-8")
                                         << false << QString("a\r\nb\nc\n") << "\n";
 
-    // Not valid in the encoding they seem to be in: read one byte a character, or detected.
+    // Bytes the BOM's encoding does not decode are escapes; the rest reads in that encoding.
+    QTest::newRow("FF FE 00 00 is the UTF-32LE BOM")
+        << hex("fffe00004100") << QByteArray("UTF-32LE") << true << u16(u"\xDC41\xDC00") << "\n";
     QTest::newRow("UTF-16LE BOM, odd length")
-        << hex("fffe410042") << QByteArray() << false << QString() << "\n";
-    QTest::newRow("UTF-16LE BOM, unpaired surrogate")
-        << hex("fffe410000d8") << QByteArray("ISO-8859-1") << false
-        << QString::fromLatin1("\xFF\xFE" "A\0\0\xD8", 6) << "\n";
+        << hex("fffe410042") << QByteArray("UTF-16LE") << true << u16(u"A\xDC42") << "\n";
+    QTest::newRow("UTF-16LE BOM, high surrogate before an odd last byte")
+        << hex("fffe410000d842") << QByteArray("UTF-16LE") << true
+        << u16(u"A\xDC00\xDCD8\xDC42") << "\n";
     QTest::newRow("UTF-32BE BOM, beyond U+10FFFF")
-        << hex("0000feff00110000") << QByteArray("ISO-8859-1") << false
-        << QString::fromLatin1("\0\0\xFE\xFF\0\x11\0\0", 8) << "\n";
+        << hex("0000feff0011000000000041") << QByteArray("UTF-32BE") << true
+        << u16(u"\xDC00\xDC11\xDC00\xDC00" u"A") << "\n";
     QTest::newRow("UTF-8 BOM, invalid UTF-8 after it")
-        << QByteArray("\xEF\xBB\xBF" "caf\xE9") << QByteArray() << false << QString() << "\n";
+        << QByteArray("\xEF\xBB\xBF" "caf\xE9") << QByteArray("UTF-8") << true
+        << u16(u"caf\xDCE9") << "\n";
+    // Nearly UTF-8: a stray byte, a character cut in two; all else reads as UTF-8.
+    QTest::newRow("stray byte in UTF-8")
+        << QByteArray("caf\xC3\xA9 \xFF na\xC3\xAFve \xE7\x8C\xAB\n") << QByteArray("UTF-8")
+        << false << u16(u"café \xDCFF naïve 猫\n") << "\n";
+    QTest::newRow("UTF-8 cut in the middle")
+        << QByteArray("\xE7\x8C\xAB\xE7\x8C x \xC3\xA9\r\n") << QByteArray("UTF-8") << false
+        << u16(u"猫\xDCE7\xDC8C x é\r\n") << "\r\n";
+    QTest::newRow("UTF-8 cut at the end") << QByteArray("abc\xE3\x81") << QByteArray("UTF-8")
+                                          << false << u16(u"abc\xDCE3\xDC81") << "\n";
+    // Not UTF-8 at all: a legacy encoding, whichever is detected.
     QTest::newRow("overlong UTF-8")
         << QByteArray("abc\xC0\xAF" "def") << QByteArray() << false << QString() << "\n";
     QTest::newRow("UTF-8 of a surrogate")
         << QByteArray("abc\xED\xA0\x80" "def") << QByteArray() << false << QString() << "\n";
     QTest::newRow("UTF-8 beyond U+10FFFF")
         << QByteArray("abc\xF4\x90\x80\x80") << QByteArray() << false << QString() << "\n";
-    QTest::newRow("truncated UTF-8") << QByteArray("abc\xE3\x81") << QByteArray() << false
-                                     << QString() << "\n";
+    QTest::newRow("Latin-1 is not nearly UTF-8")
+        << QByteArray("Gr\xF6\xDF" "e, caf\xE9, \xC3\xA9") << QByteArray() << false << QString()
+        << "\n";
     QTest::newRow("binary with NUL") << QByteArray("\x7F" "ELF\x02\x01\0\0\x90\x91\x92", 11)
                                      << QByteArray("ISO-8859-1") << false
                                      << QString::fromLatin1("\x7F" "ELF\x02\x01\0\0\x90\x91\x92", 11)
@@ -233,7 +411,8 @@ void TestTextFile::decodeFormats()
     QVERIFY(ok);
 }
 
-// Texts in legacy encodings, written as their bytes; the detector must name the encoding.
+// Texts in legacy encodings, written as their bytes; the detector must name the encoding (one
+// of those given, where they read the bytes alike).
 void TestTextFile::legacyEncodings_data()
 {
     QTest::addColumn<QByteArray>("bytes");
@@ -289,7 +468,7 @@ void TestTextFile::legacyEncodings_data()
     QTest::newRow("German in ISO-8859-1")
         << QByteArray("Alle Menschen sind frei und gleich an W\xFCrde und Rechten geboren. Gr\xF6\xDF"
                       "e, Ma\xDF, \xDC" "bel.\r\n")
-        << QByteArray("ISO-8859-1")
+        << QByteArray("windows-1252|ISO-8859-1")
         << QStringLiteral("Alle Menschen sind frei und gleich an Würde und Rechten geboren. "
                           "Größe, Maß, Übel.\r\n")
         << "\r\n";
@@ -304,7 +483,7 @@ void TestTextFile::legacyEncodings()
 
     TextFormat format;
     const QString decoded = CTextFile::decode(bytes, &format);
-    QCOMPARE(format.encoding, encoding);
+    QVERIFY2(encoding.split('|').contains(format.encoding), format.encoding.constData());
     QCOMPARE(format.bom, false);
     QCOMPARE(decoded, text);
     QCOMPARE(format.lineEnd, lineEnd);
@@ -328,7 +507,7 @@ void TestTextFile::legacyTextAfterLongAsciiPart()
     QCOMPARE(CTextFile::encode(text, format), bytes);
 }
 
-// Any bytes: decoding never fails, and the text encodes back to exactly the same bytes.
+// Any bytes: decoding never fails and equals the streaming read, and the text encodes back.
 void TestTextFile::randomBytesRoundTrip_data()
 {
     QTest::addColumn<int>("kind");
@@ -374,14 +553,35 @@ void TestTextFile::randomBytesRoundTrip()
         }
         TextFormat format;
         const QString text = CTextFile::decode(bytes, &format);
+        const QByteArray why = "seed " + QByteArray::number(seed) + ", " + format.encoding + ": "
+            + bytes.left(64).toHex();
+        QVERIFY2(CTextFile::decode(bytes) == text, why.constData());
+
+        // The search's streaming read: the sample found from the text's start, then pieces.
+        const QByteArrayView head = QByteArrayView(bytes).first(qMin<qsizetype>(4, bytes.size()));
+        const qsizetype textStart = EncodingChoice::bomLength(head);
+        const QByteArray body = bytes.sliced(textStart);
+        const qsizetype from = EncodingChoice::sampleStart(body);
+        const QByteArray sample = from < 0 ? QByteArray() : body.mid(from, EncodingChoice::SampleBytes);
+        const TextFormat chosen = EncodingChoice::choose(head, sample);
+        QCOMPARE(chosen.encoding, format.encoding);
+        QCOMPARE(chosen.bom, format.bom);
+        QList<qsizetype> sizes;
+        for (qsizetype total = 0; total < body.size(); total += sizes.back())
+            sizes.append(1 + rng.bounded(700));
+        QVERIFY2(decodeInPieces(chosen.encoding, body, sizes).text == text, why.constData());
+
+        // Escapes and all, the text is written back as the very bytes where the encoding has
+        // one form of each character; elsewhere what is written reads back as the text.
         bool ok = false;
         const QByteArray back = CTextFile::encode(text, format, &ok);
-        QVERIFY2(ok && back == bytes,
-                 qPrintable(QStringLiteral("seed %1, %2: %3")
-                                .arg(seed)
-                                .arg(QString::fromLatin1(format.encoding))
-                                .arg(QString::fromLatin1(bytes.left(64).toHex()))));
-        QVERIFY2(CTextFile::decode(bytes) == text, qPrintable(QString::number(seed)));
+        const bool unicode = format.encoding.startsWith("UTF-16") || format.encoding.startsWith("UTF-32");
+        if (format.encoding == "UTF-8" || format.encoding == "ISO-8859-1"
+            || (unicode && TextCodec::isWellFormed(text))) {
+            QVERIFY2(ok && back == bytes, why.constData());
+        } else if (ok && !unicode) {
+            QVERIFY2(CTextFile::decode(back) == text, why.constData());
+        }
     }
 }
 
@@ -566,9 +766,10 @@ void TestTextFile::writeRoundTrip_data()
     QTest::newRow("EUC-JP, LF") << hex(kJapaneseEucJpLf) << QByteArray("EUC-JP")
                                 << QStringLiteral("猫") << QStringLiteral("犬") << hex("c7ad")
                                 << hex("b8a4");
-    QTest::newRow("ISO-8859-1, CR") << QByteArray("caf\xE9 cat\rend\r") << QByteArray("ISO-8859-1")
-                                    << "cat" << QStringLiteral("chien ÿ") << QByteArray("cat")
-                                    << QByteArray("chien \xFF");
+    QTest::newRow("Latin-1, CR")
+        << QByteArray("Le caf\xE9 est tr\xE8s bon, la cr\xE8me br\xFBl\xE9e aussi; cat\rfin\r")
+        << QByteArray("windows-1252|ISO-8859-1") << "cat" << QStringLiteral("chien à")
+        << QByteArray("cat") << QByteArray("chien \xE0");
 }
 
 void TestTextFile::writeRoundTrip()
@@ -589,7 +790,8 @@ void TestTextFile::writeRoundTrip()
     file.setPath(path);
     QString text;
     QVERIFY(file.ReadText(text));
-    QCOMPARE(file.format().encoding, encoding);
+    QVERIFY2(encoding.split('|').contains(file.format().encoding),
+             file.format().encoding.constData());
     QVERIFY(text.contains(word));
 
     QVERIFY(file.WriteText(text));
@@ -609,7 +811,7 @@ void TestTextFile::writeRoundTrip()
     QString reread;
     QVERIFY(again.ReadText(reread));
     QCOMPARE(reread, text);
-    QCOMPARE(again.format().encoding, encoding);
+    QCOMPARE(again.format().encoding, file.format().encoding);
     QCOMPARE(again.format().lineEnd, file.format().lineEnd);
 }
 

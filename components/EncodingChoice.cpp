@@ -1,0 +1,138 @@
+#include "EncodingChoice.h"
+
+#include "EncodingDetector.h"
+#include "TextCodec.h"
+
+#include <cstring>
+
+namespace EncodingChoice {
+
+namespace {
+
+using TextCodec::Unicode;
+
+constexpr char kEsc = '\x1B';
+
+// True when bytes hold ESC '$' or ESC '(' (an ISO-2022 designation).
+bool hasIso2022Shift(QByteArrayView bytes)
+{
+    const char *p = bytes.data();
+    const char *const end = p + bytes.size();
+    while (p < end) {
+        const void *esc = std::memchr(p, kEsc, size_t(end - p));
+        if (!esc)
+            return false;
+        p = static_cast<const char *>(esc) + 1;
+        if (p < end && (*p == '$' || *p == '('))
+            return true;
+    }
+    return false;
+}
+
+// UTF-8 with a few bytes that do not decode (a stray byte, a character cut in two) among many
+// characters that do: the bad bytes are carried as escapes, the rest reads right. Legacy
+// double-byte text forms valid UTF-8 pairs now and then too, but with many more errors.
+bool isNearlyUtf8(QByteArrayView sample)
+{
+    qsizetype characters = 0; // valid sequences of two bytes or more
+    qsizetype errors = 0;     // runs of bytes that do not decode
+    bool inError = false;
+    qsizetype i = 0;
+    while (i < sample.size()) {
+        const qsizetype valid = TextCodec::validUtf8Prefix(sample.sliced(i));
+        if (valid > 0) {
+            for (qsizetype k = i; k < i + valid; ++k)
+                characters += (static_cast<unsigned char>(sample[k]) & 0xC0) == 0xC0;
+            i += valid;
+            inError = false;
+            continue;
+        }
+        // The sample's end may cut a character; that is no error.
+        if (TextCodec::utf8SequenceAt(sample.sliced(i)) < 0)
+            break;
+        errors += !inError;
+        inError = true;
+        ++i;
+    }
+    return characters > 0 && errors <= 1 + characters / 8;
+}
+
+// The Unicode encoding whose BOM head begins with; UTF-32LE before UTF-16LE, whose BOM begins
+// the other's.
+std::optional<Unicode> bomOf(QByteArrayView head)
+{
+    for (Unicode e : {Unicode::Utf8, Unicode::Utf32LE, Unicode::Utf16LE, Unicode::Utf32BE,
+                      Unicode::Utf16BE}) {
+        if (head.startsWith(TextCodec::bom(e)))
+            return e;
+    }
+    return std::nullopt;
+}
+
+} // namespace
+
+qsizetype bomLength(QByteArrayView head)
+{
+    const std::optional<Unicode> e = bomOf(head);
+    return e ? TextCodec::bom(*e).size() : 0;
+}
+
+qsizetype sampleStart(QByteArrayView bytes)
+{
+    const auto *const begin = reinterpret_cast<const unsigned char *>(bytes.data());
+    const auto *const end = begin + bytes.size();
+    const auto *p = begin;
+    // Eight ASCII bytes without ESC at a time: no byte has its top bit set and none is 0x1B.
+    constexpr quint64 ones = 0x0101010101010101ULL;
+    constexpr quint64 highs = 0x8080808080808080ULL;
+    while (end - p >= 8) {
+        quint64 word;
+        std::memcpy(&word, p, 8);
+        const quint64 esc = word ^ (ones * 0x1B);
+        if ((word & highs) || ((esc - ones) & ~esc & highs))
+            break;
+        p += 8;
+    }
+    while (p < end && *p < 0x80 && *p != 0x1B)
+        ++p;
+    if (p == end)
+        return -1;
+    const qsizetype first = p - begin;
+    qsizetype start = first;
+    while (start > 0 && bytes[start - 1] != '\n' && first - start < SampleLeadBytes)
+        --start;
+    return start;
+}
+
+TextFormat choose(QByteArrayView head, QByteArrayView sample)
+{
+    TextFormat format;
+    if (const std::optional<Unicode> e = bomOf(head)) {
+        format.encoding = TextCodec::name(*e);
+        format.bom = true;
+        return format;
+    }
+    if (sample.isEmpty())
+        return format;
+    bool cut = false;
+    const bool utf8 = TextCodec::validUtf8Prefix(sample, &cut) == sample.size() || cut;
+    const bool shifts = hasIso2022Shift(sample);
+    if (!shifts && (utf8 || isNearlyUtf8(sample)))
+        return format;
+    // A NUL marks a binary file: one character a byte keeps its ASCII strings searchable.
+    if (std::memchr(sample.data(), 0, size_t(sample.size()))) {
+        format.encoding = QByteArrayLiteral("ISO-8859-1");
+        return format;
+    }
+    const EncodingDetector::Guess guess = EncodingDetector::detect(sample);
+    if (guess.encoding.isEmpty()) {
+        format.encoding = QByteArrayLiteral("ISO-8859-1");
+        format.guessed = true;
+        return format;
+    }
+    format.encoding = guess.encoding;
+    format.guessed = !guess.sure;
+    return format;
+}
+
+} // namespace EncodingChoice
