@@ -767,7 +767,7 @@ void TestTextFile::writeRoundTrip_data()
                                 << QStringLiteral("猫") << QStringLiteral("犬") << hex("c7ad")
                                 << hex("b8a4");
     QTest::newRow("Latin-1, CR")
-        << QByteArray("Le caf\xE9 est tr\xE8s bon, la cr\xE8me br\xFBl\xE9e aussi; cat\rfin\r")
+        << QByteArray("Le caf\xE9 est tr\xE8s bon, la cr\xE8me br\xFBl\xE9" "e aussi; cat\rfin\r")
         << QByteArray("windows-1252|ISO-8859-1") << "cat" << QStringLiteral("chien à")
         << QByteArray("cat") << QByteArray("chien \xE0");
 }
