@@ -18,6 +18,7 @@ int HitBatch::addLineText(const QString &text)
     Line line;
     line.ready = true;
     line.text = text;
+    m_textBytes += text.size() * qint64(sizeof(QChar));
     m_lines.push_back(std::move(line));
     return int(m_lines.size()) - 1;
 }
@@ -28,13 +29,9 @@ const QString &HitBatch::lineText(int index)
     if (!line.ready) {
         line.text = LineText::decode(m_bytes.constData() + line.offset, line.size, line.latin1);
         line.ready = true;
+        m_textBytes += line.text.size() * qint64(sizeof(QChar));
     }
     return line.text;
-}
-
-qint64 HitBatch::footprint() const
-{
-    return qint64(m_entries.size() * sizeof(Entry) + m_lines.size() * sizeof(Line)) + m_bytes.size();
 }
 
 void HitBatch::append(HitBatch &&other)
@@ -47,6 +44,7 @@ void HitBatch::append(HitBatch &&other)
     const int lineBase = int(m_lines.size());
     const qsizetype byteBase = m_bytes.size();
     m_bytes.append(other.m_bytes);
+    m_textBytes += other.m_textBytes;
     for (Line &line : other.m_lines) {
         line.offset += byteBase;
         m_lines.push_back(std::move(line));
@@ -87,4 +85,5 @@ void HitBatch::clear()
     m_entries.clear();
     m_lines.clear();
     m_bytes.clear();
+    m_textBytes = 0;
 }

@@ -37,8 +37,12 @@ public:
     int lineCount() const { return int(m_lines.size()); }
     // The text of a line, made (and kept) at the first call.
     const QString &lineText(int index);
-    // Bytes this batch holds, for the look-ahead's budget.
-    qint64 footprint() const;
+    // Bytes this batch holds (records, line bytes and line texts), for the look-ahead's
+    // budget. Additive: after a.append(b) a holds what the two held.
+    qint64 footprint() const
+    {
+        return qint64(m_entries.size() * sizeof(Entry) + m_lines.size() * sizeof(Line)) + m_bytes.size() + m_textBytes;
+    }
 
     // Appends the entries and lines of other.
     void append(HitBatch &&other);
@@ -63,4 +67,5 @@ private:
     std::vector<Entry> m_entries;
     std::vector<Line> m_lines;
     QByteArray m_bytes;
+    qint64 m_textBytes = 0; // of the lines' ready texts
 };

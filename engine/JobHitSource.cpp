@@ -4,8 +4,8 @@
 
 #include <limits>
 
-JobHitSource::JobHitSource(LookAheadPipeline &pipeline, LookAheadJob &job, const SearchKey &aheadKey,
-                           const ReadAgain &readAgain)
+JobHitSource::JobHitSource(LookAheadPipeline &pipeline, const std::shared_ptr<LookAheadJob> &job,
+                           const SearchKey &aheadKey, const ReadAgain &readAgain)
     : m_pipeline(pipeline)
     , m_job(job)
     , m_aheadKey(aheadKey)
@@ -13,28 +13,43 @@ JobHitSource::JobHitSource(LookAheadPipeline &pipeline, LookAheadJob &job, const
 {
 }
 
+JobHitSource::~JobHitSource()
+{
+    m_pipeline.release(*m_job);
+}
+
+// The next occurrences into m_batch; false when there are none (the file is done, the search
+// stopped, or the look-ahead gave up).
+bool JobHitSource::takeBatch()
+{
+    m_batch.clear();
+    m_index = 0;
+    LookAheadPipeline::Wait wait = LookAheadPipeline::Wait::Ready;
+    if (!m_atTurn) {
+        m_atTurn = true;
+        wait = m_pipeline.scanAtTurn(m_job);
+    }
+    if (wait == LookAheadPipeline::Wait::Ready)
+        wait = m_pipeline.takeHits(*m_job, m_batch, m_done);
+    if (wait == LookAheadPipeline::Wait::Gone)
+        m_gaveUp = true;
+    if (wait != LookAheadPipeline::Wait::Ready)
+        m_done = true;
+    return !m_batch.empty();
+}
+
 bool JobHitSource::next(const SearchKey &key, Hit &hit)
 {
     if (!m_fallback && !(key == m_aheadKey)) {
         QString text;
-        if (!m_readAgain(m_job.path, text))
+        if (!m_readAgain(m_job->path, text))
             return false;
         m_fallback.emplace(text, m_from);
     }
     if (m_fallback)
         return m_fallback->next(key, hit);
-    if (m_index == m_batch.size()) {
-        if (m_done)
-            return false;
-        m_batch.clear();
-        m_index = 0;
-        if (!m_pipeline.takeHits(m_job, m_batch, m_done)) {
-            m_gaveUp = true;
-            return false;
-        }
-        if (m_batch.empty())
-            return false;
-    }
+    if (m_index == m_batch.size() && (m_done || !takeBatch()))
+        return false;
     m_batch.take(m_index++, hit);
     m_from = qsizetype(std::min<qint64>(hit.position, std::numeric_limits<qsizetype>::max()));
     return true;

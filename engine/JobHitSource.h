@@ -5,29 +5,37 @@
 #include "TextHitSource.h"
 
 #include <functional>
+#include <memory>
 #include <optional>
 #include <vector>
 
 class LookAheadPipeline;
 
-// The occurrences of a file that the look-ahead scanned, taken in order. When the keyword or
-// compare mode has changed since the look-ahead began (a search started inside this one),
-// the file is read again and searched on with the new ones from where the last occurrence
-// began, as a scan on the calling thread would.
+// The occurrences of a file that the look-ahead scanned, taken in order. A file that changed
+// since a worker read it is scanned again at its turn. When the keyword or compare mode has
+// changed since the look-ahead began (a search started inside this one), the file is read
+// again and searched on with the new ones from where the last occurrence began, as a scan on
+// the calling thread would.
 class JobHitSource : public HitSource
 {
 public:
     // Reads a file's text the way the sequential scan does; false when it cannot.
     using ReadAgain = std::function<bool(const QString &path, QString &text)>;
-    JobHitSource(LookAheadPipeline &pipeline, LookAheadJob &job, const SearchKey &aheadKey,
+    JobHitSource(LookAheadPipeline &pipeline, const std::shared_ptr<LookAheadJob> &job, const SearchKey &aheadKey,
                  const ReadAgain &readAgain);
+    ~JobHitSource() override;
+    JobHitSource(const JobHitSource &) = delete;
+    JobHitSource &operator=(const JobHitSource &) = delete;
     bool next(const SearchKey &key, Hit &hit) override;
     // The look-ahead asked to give up (the engine is gone).
     bool gaveUp() const { return m_gaveUp; }
 
 private:
+    bool takeBatch();
+
     LookAheadPipeline &m_pipeline;
-    LookAheadJob &m_job;
+    std::shared_ptr<LookAheadJob> m_job; // the look-ahead's, or the replay's scan made at the turn
+    bool m_atTurn = false;              // the file was checked at its turn
     SearchKey m_aheadKey;
     const ReadAgain &m_readAgain;
     HitBatch m_batch;

@@ -2,6 +2,7 @@
 
 #include "FileScanner.h"
 #include "HitBatch.h"
+#include "LookAheadIdentity.h"
 
 #include <QString>
 #include <QVarLengthArray>
@@ -50,6 +51,9 @@ struct LookAheadJob
     std::atomic<bool> countedAhead = false; // counts as a job held ahead of the replay
     bool deposited = false;              // occurrences were handed over before the scan ended
     int listedBy = -1;                   // the worker whose allocations the listing holds, -1: the replay
+    // The entry as it was when first read; published by identityKnown (a listing's by Done).
+    LookAheadIdentity identity;
+    std::atomic<bool> identityKnown = false;
 
     // List
     bool listOk = false;
@@ -59,4 +63,8 @@ struct LookAheadJob
     std::unique_ptr<FileScanner> scanner; // while the scan goes on
     HitBatch hits; // found, not yet taken by the replay (under the mutex once deposited)
     bool readOk = true;
+    // Parts of charge: the running scan's (its buffers and what it found and still holds), kept
+    // by whoever scans; and the occurrences the replay took and is still reporting.
+    qint64 scanCharged = 0;
+    qint64 replayHeld = 0;
 };

@@ -4,6 +4,7 @@
 
 #include <chrono>
 #include <mutex>
+#include <system_error>
 
 #if defined(__GLIBC__)
 #include <malloc.h>
@@ -19,6 +20,13 @@ constexpr auto idleSlice = std::chrono::milliseconds(5);
 constexpr auto takeOverAfter = std::chrono::microseconds(200);
 
 using State = LookAheadJob::State;
+using Wait = LookAheadPipeline::Wait;
+
+// The bytes a scan holds while it runs: its read buffers and decoded text.
+qint64 bytesHeldBy(const FileScanner &)
+{
+    return FileScanner::chunkBytes();
+}
 
 } // namespace
 
@@ -47,11 +55,26 @@ LookAheadPipeline::LookAheadPipeline(const QString &root, const QString &wildCar
     m_listQueue.push(m_root);
     m_discarded.resize(size_t(workers));
     m_garbage.resize(size_t(workers));
-    for (int k = 0; k < workers; ++k)
-        m_workers.emplace_back([this, k] { work(k); });
+    m_workers.reserve(size_t(workers));
+    try {
+        for (int k = 0; k < workers; ++k)
+            m_workers.emplace_back([this, k] { work(k); });
+    } catch (const std::system_error &) {
+        // No further thread to be had (a process or thread limit): the search goes on with
+        // those that started, and the replay does whatever they do not.
+    }
 }
 
 LookAheadPipeline::~LookAheadPipeline()
+{
+    stop();
+    for (std::thread &worker : m_workers)
+        worker.join();
+    m_discarded.clear(); // what is left goes here, after the search
+    m_garbage.clear();
+}
+
+void LookAheadPipeline::stop()
 {
     {
         std::lock_guard lock(m_mutex);
@@ -59,10 +82,6 @@ LookAheadPipeline::~LookAheadPipeline()
         m_stopFlag = true;
     }
     m_workAvailable.notify_all();
-    for (std::thread &worker : m_workers)
-        worker.join();
-    m_discarded.clear(); // what is left goes here, after the search
-    m_garbage.clear();
 }
 
 // Folders are listed ahead only while not too many files wait to be scanned: a listing turns
@@ -108,6 +127,28 @@ void LookAheadPipeline::takeEarliest(std::vector<std::shared_ptr<LookAheadJob>> 
     }
 }
 
+void LookAheadPipeline::putBack(std::vector<std::shared_ptr<LookAheadJob>> &taken, size_t from)
+{
+    if (from >= taken.size())
+        return;
+    auto files = std::make_shared<ScanRun>();
+    std::lock_guard lock(m_mutex);
+    for (size_t k = from; k < taken.size(); ++k) {
+        const std::shared_ptr<LookAheadJob> &job = taken[k];
+        job->state = State::Pending; // the replay may take it over now
+        if (job->kind == LookAheadJob::Kind::List) {
+            m_listQueue.push(job);
+        } else {
+            files->jobs.push_back(job); // still in walk order
+            ++m_queuedScans;
+        }
+        if (m_awaited.load() == job.get())
+            m_jobChanged.notify_all();
+    }
+    if (!files->jobs.empty())
+        m_scanRuns.push(std::move(files));
+}
+
 bool LookAheadPipeline::overBudget() const
 {
     return m_jobsAhead.load(std::memory_order_relaxed) >= MaxJobsAhead
@@ -146,13 +187,19 @@ void LookAheadPipeline::work(int worker)
         }
         takeEarliest(taken);
         lock.unlock();
-        for (const std::shared_ptr<LookAheadJob> &job : taken) {
+        for (size_t k = 0; k < taken.size(); ++k) {
             if (m_stopFlag)
                 break;
-            if (job->kind == LookAheadJob::Kind::List)
-                list(*job, matcher, worker);
+            // At the budget the rest waits in the queue (or for the replay).
+            if (overBudget()) {
+                putBack(taken, k);
+                break;
+            }
+            LookAheadJob &job = *taken[k];
+            if (job.kind == LookAheadJob::Kind::List)
+                list(job, matcher, worker);
             else
-                scan(*job, key);
+                scan(job, key);
         }
         taken.clear();
         lock.lock();
@@ -162,6 +209,7 @@ void LookAheadPipeline::work(int worker)
 void LookAheadPipeline::list(LookAheadJob &job, CWildCard &matcher, int worker)
 {
     job.listedBy = worker;
+    job.identity = LookAheadIdentity::of(job.path, false);
     std::vector<CFile::Entry> entries;
     const bool ok = CFile::ListFolder(job.path, entries, job.key.isEmpty()); // the root may be a link
     std::vector<LookAheadJob::Child> children;
@@ -193,29 +241,47 @@ void LookAheadPipeline::list(LookAheadJob &job, CWildCard &matcher, int worker)
     }
     job.listOk = ok;
     job.children = std::move(children);
-    job.charge = qint64(job.children.size()) * 128;
-    m_bytesAhead += job.charge;
+    charge(job, qint64(job.children.size()) * 128);
     const size_t found = folders.size() + files->jobs.size();
     if (found > 0) {
         std::lock_guard lock(m_mutex);
-        for (std::shared_ptr<LookAheadJob> &folder : folders)
-            m_listQueue.push(std::move(folder));
-        if (!files->jobs.empty()) {
-            m_queuedScans += files->jobs.size();
-            m_scanRuns.push(std::move(files));
+        // A listing dropped meanwhile (its folder changed before its turn) brings no work; it
+        // is Done under the lock, so that dropping it reaches whatever it queued.
+        if (!job.released) {
+            for (std::shared_ptr<LookAheadJob> &folder : folders)
+                m_listQueue.push(std::move(folder));
+            if (!files->jobs.empty()) {
+                m_queuedScans += files->jobs.size();
+                m_scanRuns.push(std::move(files));
+            }
+            // Each woken worker takes a batch of files.
+            const size_t wake = folders.size() + (found - folders.size() + JobsPerTake - 1) / JobsPerTake;
+            for (size_t k = 0; k < std::min<size_t>(wake, size_t(m_idleWorkers)); ++k)
+                m_workAvailable.notify_one();
         }
-        // Each woken worker takes a batch of files.
-        const size_t wake = folders.size() + (found - folders.size() + JobsPerTake - 1) / JobsPerTake;
-        for (size_t k = 0; k < std::min<size_t>(wake, size_t(m_idleWorkers)); ++k)
-            m_workAvailable.notify_one();
+        if (!job.ownedByReplay && !job.released)
+            countAhead(job, true);
+        job.state.store(State::Done);
     }
     publishDone(job, !job.ownedByReplay);
 }
 
+void LookAheadPipeline::rechargeScan(LookAheadJob &job, const HitBatch &found)
+{
+    const qint64 now = (job.scanner ? bytesHeldBy(*job.scanner) : 0) + found.footprint();
+    charge(job, now - job.scanCharged);
+    job.scanCharged = now;
+}
+
 void LookAheadPipeline::scan(LookAheadJob &job, const SearchKey &key)
 {
-    if (!job.scanner)
+    if (!job.scanner) {
+        // Taken before the first read: a change after it shows at the file's turn.
+        job.identity = LookAheadIdentity::of(job.path, true);
+        job.identityKnown.store(true);
+        notifyIfAwaited(job);
         job.scanner = std::make_unique<FileScanner>(job.path, key);
+    }
     HitBatch found;
     for (;;) {
         const bool more = job.scanner->step(found);
@@ -226,29 +292,35 @@ void LookAheadPipeline::scan(LookAheadJob &job, const SearchKey &key)
         if (!more) {
             job.readOk = job.scanner->readOk();
             job.scanner.reset();
+            rechargeScan(job, found);
+            job.scanCharged = 0; // what is charged is the occurrences' now
             if (job.deposited) {
                 // The replay may be taking earlier occurrences: hand over under the lock.
                 std::lock_guard lock(m_mutex);
-                deposit(job, found);
+                job.hits.append(std::move(found));
                 countAhead(job, true);
                 job.state.store(State::Done);
                 m_jobChanged.notify_all();
                 return;
-            } else {
-                const qint64 bytes = found.footprint();
-                job.charge += bytes;
-                m_bytesAhead += bytes;
-                job.hits = std::move(found);
             }
+            job.hits = std::move(found);
             publishDone(job, true);
             return;
         }
-        if (found.size() >= DepositHits || (!found.empty() && m_awaited.load() == &job)) {
-            std::unique_lock lock(m_mutex);
-            deposit(job, found);
-            if (job.hits.size() >= ParkHits) {
+        rechargeScan(job, found);
+        const bool full = overBudget();
+        if (full || found.size() >= DepositHits || found.footprint() >= DepositBytes
+            || (!found.empty() && m_awaited.load() == &job)) {
+            std::lock_guard lock(m_mutex);
+            if (!found.empty())
+                deposit(job, found);
+            if (full || job.hits.size() >= ParkHits) {
+                // At the budget, or enough waits untaken: the scan pauses here, and the replay
+                // goes on with the file when it comes to it.
                 job.state = State::Parked;
                 countAhead(job, true);
+                if (m_awaited.load() == &job)
+                    m_jobChanged.notify_all();
                 return;
             }
         }
@@ -258,21 +330,27 @@ void LookAheadPipeline::scan(LookAheadJob &job, const SearchKey &key)
 // Hands found over to the replay while the scan goes on; the caller holds the mutex.
 void LookAheadPipeline::deposit(LookAheadJob &job, HitBatch &found)
 {
-    const qint64 bytes = found.footprint();
-    job.charge += bytes;
-    m_bytesAhead += bytes;
+    job.scanCharged -= found.footprint(); // charged as the job's occurrences from now on
     job.deposited = true;
     job.hits.append(std::move(found));
+    found.clear();
     if (m_awaited.load() == &job)
         m_jobChanged.notify_all();
 }
 
 void LookAheadPipeline::publishDone(LookAheadJob &job, bool ahead)
 {
-    if (ahead && !job.ownedByReplay && !job.released)
-        countAhead(job, true);
-    job.state.store(State::Done);
-    // The replay sets m_awaited before it looks at the state again and waits: one of the two
+    if (job.state.load() != State::Done) {
+        if (ahead && !job.ownedByReplay && !job.released)
+            countAhead(job, true);
+        job.state.store(State::Done);
+    }
+    notifyIfAwaited(job);
+}
+
+void LookAheadPipeline::notifyIfAwaited(LookAheadJob &job)
+{
+    // The replay sets m_awaited before it looks at the job again and waits: one of the two
     // sees the other's store, and the notification under the lock cannot slip in between.
     if (m_awaited.load() == &job) {
         std::lock_guard lock(m_mutex);
@@ -286,11 +364,20 @@ void LookAheadPipeline::countAhead(LookAheadJob &job, bool ahead)
         m_jobsAhead += ahead ? 1 : -1;
 }
 
-void LookAheadPipeline::dropCharge(LookAheadJob &job, qint64 bytes)
+void LookAheadPipeline::charge(LookAheadJob &job, qint64 bytes)
 {
-    bytes = std::min(bytes, job.charge.load());
-    job.charge -= bytes;
-    m_bytesAhead -= bytes;
+    if (bytes == 0)
+        return;
+    job.charge += bytes;
+    m_bytesAhead += bytes;
+    // Released before or meanwhile: the release or this settles it, whichever comes later.
+    if (job.released.load())
+        settle(job);
+}
+
+void LookAheadPipeline::settle(LookAheadJob &job)
+{
+    m_bytesAhead -= job.charge.exchange(0);
 }
 
 void LookAheadPipeline::budgetFreed()
@@ -312,58 +399,144 @@ bool LookAheadPipeline::idleNow()
     return !m_idle || m_idle();
 }
 
-bool LookAheadPipeline::waitFor(LookAheadJob &job, std::unique_lock<std::mutex> &lock,
-                                std::chrono::microseconds at_most)
+bool LookAheadPipeline::stopDue()
 {
+    if (!stopRequested()) {
+        m_stopSeen = {};
+        return false;
+    }
+    const auto now = std::chrono::steady_clock::now();
+    if (m_stopSeen == std::chrono::steady_clock::time_point{})
+        m_stopSeen = now;
+    return now - m_stopSeen >= StopGrace;
+}
 
+Wait LookAheadPipeline::waitFor(LookAheadJob &job, std::unique_lock<std::mutex> &lock,
+                                std::chrono::microseconds at_most, bool grace)
+{
     // Deposits happen under the lock, which is held here; the end of a scan is published by
-    // the atomic state, which is read after m_awaited is set (see publishDone).
+    // the atomic state, which is read after m_awaited is set (see notifyIfAwaited).
     m_awaited.store(&job);
     bool changed = true;
     if (job.state.load() != State::Done)
         changed = m_jobChanged.wait_for(lock, at_most) == std::cv_status::no_timeout;
     m_awaited.store(nullptr);
-    if (changed || at_most < idleSlice)
-        return true;
-    lock.unlock();
-    const bool goOn = idleNow();
-    lock.lock();
-    return goOn;
+    if (!changed && at_most >= idleSlice) {
+        lock.unlock();
+        const bool goOn = idleNow();
+        lock.lock();
+        if (!goOn)
+            return Wait::Gone;
+    }
+    if (grace ? stopDue() : stopRequested())
+        return Wait::Stopped;
+    return Wait::Ready;
 }
 
-bool LookAheadPipeline::waitListed(LookAheadJob &job)
+Wait LookAheadPipeline::waitListed(LookAheadJob &job)
 {
     if (job.state.load() == State::Done)
-        return true;
+        return Wait::Ready;
     std::unique_lock lock(m_mutex);
     const auto since = std::chrono::steady_clock::now();
     for (;;) {
         const State state = job.state.load();
         if (state == State::Done)
-            return true;
-        if (state == State::Pending && (m_throttled.load() || overBudget() || std::chrono::steady_clock::now() - since >= takeOverAfter)) {
+            return Wait::Ready;
+        if (state == State::Pending
+            && (!workersStarted() || m_throttled.load() || overBudget()
+                || std::chrono::steady_clock::now() - since >= takeOverAfter)) {
             job.ownedByReplay = true;
             job.state = State::Running;
             lock.unlock();
             list(job, m_replayMatcher, -1);
-            return true;
+            return Wait::Ready;
         }
-        if (!waitFor(job, lock, state == State::Pending ? takeOverAfter : idleSlice))
-            return false;
+        const Wait wait = waitFor(job, lock, state == State::Pending ? takeOverAfter : idleSlice, false);
+        if (wait != Wait::Ready)
+            return wait;
     }
 }
 
-bool LookAheadPipeline::takeHits(LookAheadJob &job, HitBatch &hits, bool &done)
+std::shared_ptr<LookAheadJob> LookAheadPipeline::listedAtTurn(const std::shared_ptr<LookAheadJob> &job)
 {
+    // The replay's own listing was made at the turn; a worker's may be older than a change.
+    if (job->listedBy < 0 || job->identity.stillHolds(LookAheadIdentity::of(job->path, false)))
+        return job;
+    releaseTree(*job);
+    auto fresh = std::make_shared<LookAheadJob>(LookAheadJob::Kind::List, job->path, job->key);
+    fresh->ownedByReplay = true;
+    fresh->state = State::Running;
+    list(*fresh, m_replayMatcher, -1);
+    return fresh;
+}
+
+void LookAheadPipeline::releaseTree(LookAheadJob &listing)
+{
+    // Jobs are marked under the lock, where a listing that ends queues what it found: so it
+    // either sees the mark and queues nothing, or is Done here and its jobs are reached.
+    std::vector<LookAheadJob *> todo{&listing};
+    std::vector<LookAheadJob *> dropped;
+    {
+        std::lock_guard lock(m_mutex);
+        while (!todo.empty()) {
+            LookAheadJob *job = todo.back();
+            todo.pop_back();
+            job->released = true;
+            dropped.push_back(job);
+            if (job->kind == LookAheadJob::Kind::List && job->state.load() == State::Done) {
+                for (const LookAheadJob::Child &child : job->children) {
+                    if (child.job)
+                        todo.push_back(child.job.get());
+                }
+            }
+        }
+    }
+    for (LookAheadJob *job : dropped)
+        release(*job);
+}
+
+Wait LookAheadPipeline::scanAtTurn(std::shared_ptr<LookAheadJob> &job)
+{
+    {
+        std::unique_lock lock(m_mutex);
+        for (;;) {
+            // A scan not begun reads the file as it is now; one a worker just took is about
+            // to take the file's identity.
+            if (job->identityKnown.load())
+                break;
+            if (job->state.load() != State::Running || job->ownedByReplay)
+                return Wait::Ready;
+            const Wait wait = waitFor(*job, lock, idleSlice, false);
+            if (wait != Wait::Ready)
+                return wait;
+        }
+    }
+    if (job->identity.stillHolds(LookAheadIdentity::of(job->path, true)))
+        return Wait::Ready;
+    // Changed since a worker began to read it: what it found is dropped, and the file is
+    // read now, as the walk on one thread reads it at its turn.
+    release(*job);
+    auto fresh = std::make_shared<LookAheadJob>(LookAheadJob::Kind::Scan, job->path, job->key);
+    fresh->ownedByReplay = true;
+    fresh->state = State::Running;
+    job = std::move(fresh);
+    return Wait::Ready;
+}
+
+Wait LookAheadPipeline::takeHits(LookAheadJob &job, HitBatch &hits, bool &done)
+{
+    // The occurrences the replay took before are reported now.
+    charge(job, -std::exchange(job.replayHeld, 0));
     if (job.state.load() == State::Done) {
         // Finished: nobody else touches the job any more.
-        dropCharge(job, job.charge);
-        countAhead(job, false);
         hits = std::move(job.hits);
         job.hits.clear();
+        job.replayHeld = hits.footprint();
+        countAhead(job, false);
         done = true;
         budgetFreed();
-        return true;
+        return Wait::Ready;
     }
     std::unique_lock lock(m_mutex);
     const auto since = std::chrono::steady_clock::now();
@@ -373,51 +546,67 @@ bool LookAheadPipeline::takeHits(LookAheadJob &job, HitBatch &hits, bool &done)
         // lock) or once the scan is done; before that the worker may still be writing them.
         const bool readable = state == State::Done || job.deposited || job.ownedByReplay;
         if (readable && !job.hits.empty()) {
-            dropCharge(job, job.hits.footprint());
             hits = std::move(job.hits);
             job.hits.clear();
+            job.replayHeld = hits.footprint();
             done = state == State::Done;
             if (done)
                 countAhead(job, false);
             lock.unlock();
             budgetFreed();
-            return true;
+            return Wait::Ready;
         }
         if (state == State::Done) {
             done = true;
             countAhead(job, false);
-            return true;
+            return Wait::Ready;
         }
         const bool waitedLong = std::chrono::steady_clock::now() - since >= takeOverAfter;
-        if ((state == State::Pending && (m_throttled.load() || overBudget() || waitedLong)) || state == State::Parked || job.ownedByReplay) {
-            // Nobody works on it: the replay scans on by itself, a step at a time, letting the
-            // idle work run between steps of a long file.
+        if ((state == State::Pending && (!workersStarted() || m_throttled.load() || overBudget() || waitedLong))
+            || state == State::Parked || job.ownedByReplay) {
+            // Nobody works on it: the replay scans on by itself.
             countAhead(job, false);
             job.ownedByReplay = true;
             job.state = State::Running;
             lock.unlock();
-            if (!job.scanner)
-                job.scanner = std::make_unique<FileScanner>(job.path, m_key);
-            auto lastIdle = std::chrono::steady_clock::now();
-            bool more = true;
-            while (hits.empty() && (more = job.scanner->step(hits))) {
-                if (std::chrono::steady_clock::now() - lastIdle >= idleSlice) {
-                    if (!idleNow())
-                        return false;
-                    lastIdle = std::chrono::steady_clock::now();
-                }
-            }
-            done = !more;
-            if (done) {
-                job.readOk = job.scanner->readOk();
-                job.scanner.reset();
-                job.state = State::Done;
-            }
-            return true;
+            budgetFreed();
+            return scanHere(job, hits, done);
         }
-        if (!waitFor(job, lock, state == State::Pending ? takeOverAfter : idleSlice))
-            return false;
+        const Wait wait = waitFor(job, lock, state == State::Pending ? takeOverAfter : idleSlice, true);
+        if (wait != Wait::Ready)
+            return wait;
     }
+}
+
+Wait LookAheadPipeline::scanHere(LookAheadJob &job, HitBatch &hits, bool &done)
+{
+    if (!job.scanner)
+        job.scanner = std::make_unique<FileScanner>(job.path, m_key);
+    // A step at a time, letting the idle work run between the steps of a long file and
+    // ending it at a stop.
+    auto lastIdle = std::chrono::steady_clock::now();
+    bool more = true;
+    while (hits.empty() && (more = job.scanner->step(hits))) {
+        rechargeScan(job, hits);
+        if (std::chrono::steady_clock::now() - lastIdle >= idleSlice) {
+            if (!idleNow())
+                return Wait::Gone;
+            lastIdle = std::chrono::steady_clock::now();
+        }
+        if (hits.empty() && stopDue())
+            return Wait::Stopped;
+    }
+    done = !more;
+    if (done) {
+        job.readOk = job.scanner->readOk();
+        job.scanner.reset();
+        job.state = State::Done;
+    }
+    rechargeScan(job, hits);
+    // The occurrences are the replay's now.
+    job.scanCharged -= hits.footprint();
+    job.replayHeld = hits.footprint();
+    return Wait::Ready;
 }
 
 void LookAheadPipeline::discard(std::shared_ptr<LookAheadJob> job)
@@ -440,8 +629,7 @@ void LookAheadPipeline::release(LookAheadJob &job)
 {
     // What the job holds is freed with its listing, by a worker (see discard).
     job.released = true;
-    if (job.charge.load(std::memory_order_relaxed) != 0)
-        dropCharge(job, job.charge);
+    settle(job);
     if (job.countedAhead.load(std::memory_order_relaxed))
         countAhead(job, false);
     budgetFreed();

@@ -26,6 +26,8 @@
 class LookAheadPipeline
 {
 public:
+    // Starts up to workers threads; those the system refuses (a process or thread limit) are
+    // done without: with none, the replay does all the work itself.
     LookAheadPipeline(const QString &root, const QString &wildCard, const SearchKey &key, int workers);
     ~LookAheadPipeline();
     LookAheadPipeline(const LookAheadPipeline &) = delete;
@@ -33,26 +35,50 @@ public:
 
     std::shared_ptr<LookAheadJob> root() const { return m_root; }
     const SearchKey &key() const { return m_key; }
+    int workerCount() const { return int(m_workers.size()); }
 
     // Called every few milliseconds while the replay waits or works on a long file itself;
     // false gives up (the replay's caller is gone).
     void setIdle(std::function<bool()> idle) { m_idle = std::move(idle); }
+    // true once the search is to stop; read while the replay waits or works.
+    void setStopRequested(std::function<bool()> stopRequested) { m_stopRequested = std::move(stopRequested); }
 
-    // The replay's side. Each returns false when idle() gave up.
-    // Until the listing of job is done.
-    bool waitListed(LookAheadJob &job);
+    // How the replay's waits end: with what was asked for; at a stop (nothing more to report
+    // of this entry); or given up, when idle() gave up.
+    enum class Wait { Ready, Stopped, Gone };
+
+    // The replay's side.
+    // Until the listing of job is done. Stopped at once on a stop: a stopped walk enters no
+    // folder, so the listing would not be used.
+    Wait waitListed(LookAheadJob &job);
+    // At a folder's turn, after waitListed: the listing to walk. A listing made ahead of a
+    // folder that changed since is made again now, and what was found ahead in it is dropped.
+    std::shared_ptr<LookAheadJob> listedAtTurn(const std::shared_ptr<LookAheadJob> &job);
+    // At a file's turn, before its first takeHits: a file that changed since a worker began on
+    // it is scanned again now; job is then replaced by the replay's own scan of it.
+    Wait scanAtTurn(std::shared_ptr<LookAheadJob> &job);
     // Moves the occurrences found so far into hits (at least one, unless the file is done).
-    // done: the file has no occurrence left after these.
-    bool takeHits(LookAheadJob &job, HitBatch &hits, bool &done);
+    // done: the file has no occurrence left after these. A stop ends the file, but the next
+    // occurrence still comes if it is found within StopGrace, as the walk on one thread
+    // reports one more occurrence after a stop.
+    Wait takeHits(LookAheadJob &job, HitBatch &hits, bool &done);
     // The replay is done with job; a worker still at it drops it.
     void release(LookAheadJob &job);
     // Hands the replay's last reference to a listing over to the worker that made it, to free.
     void discard(std::shared_ptr<LookAheadJob> job);
+    // The walk is over: the workers leave what they are doing.
+    void stop();
 
+    // The budget: what the look-ahead holds (listings, occurrences with their line texts, the
+    // buffers and text of running scans, the occurrences the replay is reporting) in bytes,
+    // and the jobs it holds done ahead. At it, workers take no further job and leave running
+    // scans to the replay.
     static constexpr qint64 MaxBytesAhead = 64 * 1024 * 1024;
     static constexpr int MaxJobsAhead = 8192;
-    // A scan hands over what it found once it has this many (or when the replay waits for it),
+    // A scan hands over what it found once it has this many occurrences or bytes (or when the
+    // replay waits for it),
     static constexpr size_t DepositHits = 4096;
+    static constexpr qint64 DepositBytes = 1024 * 1024;
     // and is parked, left for the replay to go on with, when this many wait untaken.
     static constexpr size_t ParkHits = 16384;
     // Jobs a worker takes from the queue at once, to keep the queue's lock cool.
@@ -60,6 +86,8 @@ public:
     // Files found and waiting to be scanned, beyond which no further folder is listed ahead.
     static constexpr size_t MaxQueuedScans = 16384;
     static constexpr size_t DiscardBatch = 64;
+    // How long after a stop the replay still looks for the one more occurrence of a file.
+    static constexpr std::chrono::milliseconds StopGrace{40};
 
 private:
     static bool later(const LookAheadJob::Key &a, const LookAheadJob::Key &b)
@@ -95,22 +123,41 @@ private:
     bool hasWork() const;
     // Takes jobs earliest in the walk for a worker, up to JobsPerTake; hasWork() must hold.
     void takeEarliest(std::vector<std::shared_ptr<LookAheadJob>> &taken);
+    // Puts taken jobs from index from on, not begun, back in the queues.
+    void putBack(std::vector<std::shared_ptr<LookAheadJob>> &taken, size_t from);
     void list(LookAheadJob &job, CWildCard &matcher, int worker);
     void scan(LookAheadJob &job, const SearchKey &key);
+    // The replay's own scan of job, up to its next occurrences.
+    Wait scanHere(LookAheadJob &job, HitBatch &hits, bool &done);
+    // Takes the scanner's and found's bytes into the job's charge.
+    void rechargeScan(LookAheadJob &job, const HitBatch &found);
     void deposit(LookAheadJob &job, HitBatch &found);
     void publishDone(LookAheadJob &job, bool ahead);
+    void notifyIfAwaited(LookAheadJob &job);
     void countAhead(LookAheadJob &job, bool ahead);
-    void dropCharge(LookAheadJob &job, qint64 bytes);
+    // Changes job's charge, and the budget's, by bytes; once the job is released, whatever
+    // it is charged goes (so a worker that adds to it late adds nothing).
+    void charge(LookAheadJob &job, qint64 bytes);
+    void settle(LookAheadJob &job);
     void budgetFreed();
+    // Releases a listing and everything found ahead below it.
+    void releaseTree(LookAheadJob &listing);
+    bool workersStarted() const { return !m_workers.empty(); }
     // Waits at most a while for job to change; after a whole idle slice the idle work runs.
-    // false when idle() gave up.
-    bool waitFor(LookAheadJob &job, std::unique_lock<std::mutex> &lock, std::chrono::microseconds at_most);
+    // Stopped when a stop was requested (grace: and StopGrace has passed since it was seen).
+    Wait waitFor(LookAheadJob &job, std::unique_lock<std::mutex> &lock, std::chrono::microseconds at_most,
+                 bool grace);
     bool idleNow();
+    bool stopRequested() const { return m_stopRequested && m_stopRequested(); }
+    // The stop requested, and StopGrace passed since the replay first saw it.
+    bool stopDue();
 
     const QString m_wildCard;
     const SearchKey m_key;
     std::shared_ptr<LookAheadJob> m_root;
     std::function<bool()> m_idle;
+    std::function<bool()> m_stopRequested;
+    std::chrono::steady_clock::time_point m_stopSeen{}; // the replay's: when it first saw the stop
     CWildCard m_replayMatcher; // for listings the replay makes itself
 
     std::mutex m_mutex;

@@ -43,6 +43,7 @@ int LookAheadRun::run()
         PendingMessages::run();
         return !m_alive.isNull();
     });
+    m_pipeline->setStopRequested([this] { return m_alive && m_engine.Cancel(); });
 
     // The walker's loop (CFile::Run) over the listings made ahead: Cancel is read before every
     // entry, a folder is entered after its event, one that cannot be opened is skipped.
@@ -53,15 +54,20 @@ int LookAheadRun::run()
     };
     std::vector<Frame> stack;
     bool failed = false;
+    using Wait = LookAheadPipeline::Wait;
     const std::shared_ptr<LookAheadJob> root = m_pipeline->root();
-    if (root->path.isEmpty() || !m_pipeline->waitListed(*root)) {
-        if (!m_alive)
-            return -1;
-        failed = true;
-    } else if (!root->listOk) {
+    if (root->path.isEmpty()) {
         failed = true;
     } else {
-        stack.push_back({root});
+        const Wait wait = m_pipeline->waitListed(*root);
+        if (wait == Wait::Gone)
+            return -1;
+        if (wait == Wait::Ready) {
+            if (root->listOk)
+                stack.push_back({root});
+            else
+                failed = true;
+        } // Stopped: the walk enters nothing, and Cancel gives its result
     }
 
     while (!stack.empty()) {
@@ -80,16 +86,24 @@ int LookAheadRun::run()
         if (!replayEntry(listing, child))
             return -1; // the engine is gone
         if (child.kind == CFile::Folder) {
-            if (!m_pipeline->waitListed(*child.job))
+            const Wait wait = m_pipeline->waitListed(*child.job);
+            if (wait == Wait::Gone)
                 return -1;
-
-            if (child.job->listOk)
-                stack.push_back({child.job});
-            else
-                m_pipeline->release(*child.job);
+            if (wait == Wait::Stopped)
+                break; // the walk enters no folder after a stop
+            // The folder as it is now, as the walker lists it when it enters it.
+            std::shared_ptr<LookAheadJob> entered = m_pipeline->listedAtTurn(child.job);
+            if (entered->listOk) {
+                stack.push_back({std::move(entered)});
+            } else {
+                m_pipeline->release(*entered);
+                m_pipeline->discard(std::move(entered));
+            }
         }
     }
 
+    // Nothing more is needed ahead: the workers leave their work before the end is reported.
+    m_pipeline->stop();
     const int result = (failed || m_engine.Cancel()) ? -1 : 0;
     bool cancel = m_engine.Cancel();
     m_engine.CF_D_ListProcess(QString(), CFile::End, cancel);
@@ -107,16 +121,12 @@ bool LookAheadRun::replayEntry(const LookAheadJob &listing, const LookAheadJob::
     }
     if (!m_engine.beginEntry())
         return false;
-    if (child.job) {
-        const bool alive = reportScan(child.job->path, *child.job);
-        if (!alive)
-            return false;
-        m_pipeline->release(*child.job);
-    }
+    if (child.job && !reportScan(child.job->path, child.job))
+        return false;
     return m_engine.endEntry();
 }
 
-bool LookAheadRun::reportScan(const QString &path, LookAheadJob &job)
+bool LookAheadRun::reportScan(const QString &path, const std::shared_ptr<LookAheadJob> &job)
 {
     JobHitSource hits(*m_pipeline, job, m_pipeline->key(), m_readAgain);
     return m_engine.reportHits(hits, path) && !hits.gaveUp();

@@ -24,7 +24,7 @@ public:
 
 private:
     bool replayEntry(const LookAheadJob &listing, const LookAheadJob::Child &child);
-    bool reportScan(const QString &path, LookAheadJob &job);
+    bool reportScan(const QString &path, const std::shared_ptr<LookAheadJob> &job);
 
     ClassKTR &m_engine;
     QPointer<ClassKTR> m_alive;

@@ -9,6 +9,7 @@
 #include "SearchRecorder.h"
 
 #include <FileScanner.h>
+#include <NativePath.h>
 
 #include <QDir>
 #include <QFile>
@@ -31,10 +32,32 @@
 #include <sys/un.h>
 #include <unistd.h>
 
-using FaultFiles::contentOf;
 using FaultFiles::putFile;
 
 namespace {
+
+// A file's bytes by its native name, or "<unreadable>".
+QByteArray contentOf(const QByteArray &native)
+{
+    QByteArray bytes;
+    const int fd = ::open(native.constData(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return "<unreadable>";
+    char buffer[65536];
+    for (;;) {
+        const ssize_t n = ::read(fd, buffer, sizeof buffer);
+        if (n <= 0)
+            break;
+        bytes.append(buffer, qsizetype(n));
+    }
+    ::close(fd);
+    return bytes;
+}
+
+QByteArray contentOf(const QString &path)
+{
+    return contentOf(NativePath::toNative(path));
+}
 
 QByteArray linesWithKeyword(int count)
 {
@@ -539,12 +562,14 @@ void tst_faults_walk::oddNames()
         QVERIFY2(found.count(file) == 1, qPrintable(QStringLiteral("not found once: %1").arg(file)));
         QVERIFY2(found.count(inner) == 1, qPrintable(QStringLiteral("not found once: %1").arg(inner)));
     }
+    // A name that is not UTF-8 is reported with its bytes kept (NativePath), so it opens.
+    for (const QByteArray &name : invalidUtf8) {
+        const QString file = NativePath::fromNative(folder + '/' + name);
+        QVERIFY2(found.count(file) == 1, qPrintable(QStringLiteral("not found once: %1").arg(NativePath::display(file))));
+    }
     for (const SearchRecorder::Hit &hit : recorder.hits)
-        QVERIFY2(contentOf(hit.path) == "kw\n", qPrintable(hit.path));
-    int invalidFound = 0;
-    for (const QString &path : found)
-        invalidFound += path.contains(QChar::ReplacementCharacter);
-    qInfo("%d of %d names that are not UTF-8 were searched", invalidFound, int(invalidUtf8.size()));
+        QVERIFY2(contentOf(NativePath::toNative(hit.path)) == "kw\n", qPrintable(NativePath::display(hit.path)));
+    FaultFiles::removeTree(root); // Qt cannot name what is not UTF-8 to remove it
 }
 
 QTEST_GUILESS_MAIN(tst_faults_walk)
