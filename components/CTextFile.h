@@ -35,9 +35,10 @@ struct TextSnapshot
 };
 
 // Reads a file whole as text, losslessly, and writes text back in the encoding it was read with.
-// Reading takes the first encoding that decodes the bytes and encodes the text back to exactly
-// the same bytes: the BOM's, else UTF-8, else a legacy encoding that ICU detects, else ISO-8859-1
-// (one character a byte, which always fits). The static functions may run on any thread.
+// Reading takes the BOM's encoding, else the one EncodingChoice makes from a sample of the text
+// (UTF-8, the most plausible legacy encoding, else ISO-8859-1); bytes that encoding does not
+// decode become TextEscape units, which encoding turns back into those bytes. The static
+// functions may run on any thread.
 class CTextFile
 {
 public:
@@ -67,12 +68,14 @@ public:
     // The snapshot of the last read or write, or null.
     const TextSnapshot *snapshot() const;
 
-    // The decoding ReadText applies to a file's bytes. Without format it is quick for valid
-    // UTF-8 (no BOM): one validation pass, then QString::fromUtf8.
+    // The decoding ReadText applies to a file's bytes, the same text that a streaming read
+    // through EncodingChoice and TextDecoder gives. Without format it is quick for valid UTF-8
+    // (no BOM, no ESC): one validation pass, then QString::fromUtf8.
     static QString decode(const QByteArray &bytes, TextFormat *format = nullptr);
-    // The bytes of text in format (CR and LF as they are in text); ok false, and no bytes, when
-    // the encoding cannot hold the text exactly: an unpaired surrogate, or a character that the
-    // encoding lacks. Nothing is ever replaced by a substitute.
+    // The bytes of text in format (CR and LF as they are in text), each TextEscape unit written
+    // as its byte; ok false, and no bytes, when the encoding cannot hold the text exactly: an
+    // unpaired surrogate that is no escape, or a character that the encoding lacks. Nothing is
+    // ever replaced by a substitute.
     static QByteArray encode(const QString &text, const TextFormat &format, bool *ok = nullptr);
 
 private:

@@ -167,6 +167,12 @@ private slots:
     void legacyEncodings_data();
     void legacyEncodings();
     void legacyTextAfterLongAsciiPart();
+    void escapesEncodeBack_data();
+    void escapesEncodeBack();
+    void duplicateForms_data();
+    void duplicateForms();
+    void snapshotOfRead_data();
+    void snapshotOfRead();
     void randomBytesRoundTrip_data();
     void randomBytesRoundTrip();
     void unencodable_data();
@@ -338,6 +344,12 @@ void TestTextFile::decodeFormats_data()
     QTest::newRow("NUL in UTF-8 stays a character")
         << QByteArray("a\0b\n", 4) << QByteArray("UTF-8") << false << u16(u"a\0b\n")
         << "\n";
+    QTest::newRow("ESC without an ISO-2022 shift stays UTF-8")
+        << QByteArray("\x1B[1mbold\x1B[0m caf\xC3\xA9\n") << QByteArray("UTF-8") << false
+        << QStringLiteral("\x1B[1mbold\x1B[0m café\n") << "\n";
+    QTest::newRow("a BOM inside UTF-8 is a character")
+        << QByteArray("a\n\xEF\xBB\xBF" "b") << QByteArray("UTF-8") << false
+        << u16(u"a\n\uFEFFb") << "\n";
     QTest::newRow("lone CR") << QByteArray("a\rb\rc\r\nd") << QByteArray("UTF-8") << false
                              << QString("a\rb\rc\r\nd") << "\r";
     QTest::newRow("CR LF and LF tie") << QByteArray("a\r\nb\n") << QByteArray("UTF-8") << false
@@ -505,6 +517,138 @@ void TestTextFile::legacyTextAfterLongAsciiPart()
     QCOMPARE(format.encoding, QByteArray("Shift_JIS"));
     QVERIFY(text.endsWith(u16(kJapanese)));
     QCOMPARE(CTextFile::encode(text, format), bytes);
+}
+
+// Bytes an encoding does not decode are escapes among the rest of the text, and encoding the
+// text writes each escape as its byte again, the state of a stateful encoding carried across.
+void TestTextFile::escapesEncodeBack_data()
+{
+    QTest::addColumn<QByteArray>("encoding");
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QString>("text");
+
+    QTest::newRow("Shift_JIS: a stray byte, a lead byte cut at the end")
+        << QByteArray("Shift_JIS") << hex("944c20ff8ca281") << u16(u"猫 \xDCFF犬\xDC81");
+    QTest::newRow("EUC-JP: a single-shift without its byte")
+        << QByteArray("EUC-JP") << hex("c7ad8e0a") << u16(u"猫\xDC8E\n");
+    QTest::newRow("ISO-2022-JP: a high byte inside a double-byte run")
+        << QByteArray("ISO-2022-JP") << hex("1b2442472d80472d1b284241")
+        << u16(u"猫\xDC80猫A");
+    QTest::newRow("GB18030: a four-byte form cut by a space")
+        << QByteArray("GB18030") << hex("8139ee20c3a8") << u16(u"\xDC81" u"9\xDCEE" u" 猫");
+    QTest::newRow("windows-1253: an unassigned byte")
+        << QByteArray("windows-1253") << hex("e1ffe2") << u16(u"α\xDCFFβ");
+    QTest::newRow("UTF-16BE: an odd byte at the end")
+        << QByteArray("UTF-16BE") << hex("732b41") << u16(u"猫\xDC41");
+    QTest::newRow("UTF-8: a cut character among others")
+        << QByteArray("UTF-8") << hex("e78cabe78c20c3a9") << u16(u"猫\xDCE7\xDC8C é");
+}
+
+void TestTextFile::escapesEncodeBack()
+{
+    QFETCH(QByteArray, encoding);
+    QFETCH(QByteArray, bytes);
+    QFETCH(QString, text);
+
+    const Decoded decoded = decodeInPieces(encoding, bytes, {});
+    QCOMPARE(decoded.text, text);
+    QCOMPARE(decoded.escaped, escapesIn(text));
+    TextFormat format;
+    format.encoding = encoding;
+    bool ok = false;
+    QCOMPARE(CTextFile::encode(text, format, &ok).toHex(), bytes.toHex());
+    QVERIFY(ok);
+}
+
+// A character with two byte forms reads as that character from either form (no escape), and
+// the text written back reads as the same text.
+void TestTextFile::duplicateForms_data()
+{
+    QTest::addColumn<QByteArray>("encoding");
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QString>("text");
+
+    QTest::newRow("Shift_JIS NEC and IBM rows")
+        << QByteArray("Shift_JIS") << hex("8790ed40fa4afa548754") << u16(u"≒纊Ⅰ￢Ⅰ");
+    QTest::newRow("EUC-JP JIS X 0212 tilde") << QByteArray("EUC-JP") << hex("8fa2b7") << QString();
+    QTest::newRow("GBK euro") << QByteArray("GBK") << hex("80a1a1") << u16(u"€　");
+}
+
+void TestTextFile::duplicateForms()
+{
+    QFETCH(QByteArray, encoding);
+    QFETCH(QByteArray, bytes);
+    QFETCH(QString, text);
+
+    const Decoded decoded = decodeInPieces(encoding, bytes, {1});
+    QCOMPARE(decoded.escaped, 0);
+    if (!text.isNull())
+        QCOMPARE(decoded.text, text);
+    TextFormat format;
+    format.encoding = encoding;
+    bool ok = false;
+    const QByteArray back = CTextFile::encode(decoded.text, format, &ok);
+    QVERIFY(ok);
+    QCOMPARE(decodeInPieces(encoding, back, {}).text, decoded.text);
+}
+
+// With a snapshot kept, a read keeps the file's bytes and, for each unit of the text, where its
+// character's bytes begin; the bytes from one offset to the next are that character.
+void TestTextFile::snapshotOfRead_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<qsizetype>("textStart");
+
+    QTest::newRow("UTF-8 with a stray byte") << QByteArray("caf\xC3\xA9 \xFF \xF0\x9F\x98\x80\n")
+                                             << qsizetype(0);
+    QTest::newRow("UTF-8 BOM") << QByteArray("\xEF\xBB\xBF" "caf\xC3\xA9\r\n") << qsizetype(3);
+    QTest::newRow("UTF-16LE BOM") << hex("fffe2b7320003dd800de0d000a00") << qsizetype(2);
+    QTest::newRow("Shift_JIS") << hex(kJapaneseShiftJisCrLf) << qsizetype(0);
+}
+
+void TestTextFile::snapshotOfRead()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(qsizetype, textStart);
+
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString path = dir.filePath(QStringLiteral("file.txt"));
+    putFile(path, bytes);
+
+    CTextFile plain;
+    plain.setPath(path);
+    QString plainText;
+    QVERIFY(plain.ReadText(plainText));
+    QVERIFY(!plain.snapshot());
+
+    CTextFile file;
+    file.setPath(path);
+    file.setKeepSnapshot(true);
+    QString text;
+    QVERIFY(file.ReadText(text));
+    QCOMPARE(text, plainText);
+    const TextSnapshot *snapshot = file.snapshot();
+    QVERIFY(snapshot);
+    QCOMPARE(snapshot->bytes, bytes);
+    QCOMPARE(snapshot->textStart, textStart);
+    QCOMPARE(snapshot->text, text);
+    QCOMPARE(snapshot->format.encoding, file.format().encoding);
+    QCOMPARE(snapshot->format.lineEnd, file.format().lineEnd);
+    QCOMPARE(qsizetype(snapshot->offsets.size()), text.size());
+    QCOMPARE(snapshot->offsets.front(), qint64(textStart));
+    for (qsizetype k = 0; k < text.size();) {
+        const qsizetype length = text[k].isHighSurrogate() ? 2 : 1;
+        const qint64 from = snapshot->offsets[size_t(k)];
+        const qint64 to = k + length < text.size() ? snapshot->offsets[size_t(k + length)]
+                                                   : bytes.size();
+        QCOMPARE(decodeInPieces(snapshot->format.encoding, bytes.mid(from, to - from), {}).text,
+                 text.mid(k, length));
+        k += length;
+    }
+    // Reading without the snapshot again drops it.
+    file.setKeepSnapshot(false);
+    QVERIFY(!file.snapshot());
 }
 
 // Any bytes: decoding never fails and equals the streaming read, and the text encodes back.
