@@ -62,8 +62,11 @@ ReadResult readRegularFile(const QString &path, QByteArray &bytes, qint64 maxByt
         return ReadResult::Failed;
     if (st.st_size > maxBytes)
         return ReadResult::TooLarge;
-    // One byte more than allowed tells a file that grew, or that tells no size (/proc).
-    const qint64 cap = maxBytes < std::numeric_limits<qint64>::max() ? maxBytes + 1 : maxBytes;
+    // Reading past maxBytes tells a file that grew, or that tells no size (/proc). The reads
+    // stay whole pages: some /proc files refuse a count that is not a multiple of 8.
+    const qint64 cap = maxBytes < std::numeric_limits<qint64>::max() - 8192
+        ? (maxBytes / 4096 + 1) * 4096
+        : maxBytes;
     try {
         // The size is a hint only: the file may grow or shrink while it is read.
         bytes.resize(qsizetype(qMin<qint64>(qMax<qint64>(qint64(st.st_size) + 1, 4096), cap)));

@@ -12,7 +12,7 @@ namespace TextFileIo {
 bool readRegularFile(const QString &path, QByteArray &bytes);
 
 enum class ReadResult { Read, Failed, TooLarge };
-// readRegularFile that never holds more than maxBytes + 1 bytes: TooLarge (and bytes empty)
+// readRegularFile that never holds more than a page above maxBytes: TooLarge (bytes empty)
 // for a file whose size is above maxBytes, refused before it is read, and for one that turns
 // out longer while it is read (it grew, or tells no size, as files under /proc do).
 ReadResult readRegularFile(const QString &path, QByteArray &bytes, qint64 maxBytes);

@@ -14,12 +14,67 @@
 #include <QTemporaryDir>
 #include <QTextCursor>
 
+#include <cerrno>
+#include <cstdio>
+#include <functional>
+
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 namespace {
 
 QByteArray utf16le(const QString &text)
 {
     auto encode = QStringEncoder(QStringEncoder::Utf16LE, QStringEncoder::Flag::WriteBom);
     return encode(text);
+}
+
+QByteArray utf32le(const QString &text)
+{
+    auto encode = QStringEncoder(QStringEncoder::Utf32LE, QStringEncoder::Flag::WriteBom);
+    return encode(text);
+}
+
+// Runs work in a child process whose address space may grow by 256 MiB at most, and gives
+// what it returned ("<died>" when the child did not end normally).
+QString inLimitedChild(const std::function<QString()> &work)
+{
+    int channel[2];
+    if (::pipe(channel) != 0)
+        return u"<no pipe>"_qs;
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        ::close(channel[0]);
+        long pages = 0;
+        if (FILE *statm = std::fopen("/proc/self/statm", "r")) {
+            if (std::fscanf(statm, "%ld", &pages) != 1)
+                pages = 0;
+            std::fclose(statm);
+        }
+        const rlim_t limit = rlim_t(pages) * rlim_t(::sysconf(_SC_PAGESIZE)) + (rlim_t(256) << 20);
+        const rlimit address{limit, limit};
+        const QByteArray result = pages > 0 && ::setrlimit(RLIMIT_AS, &address) == 0
+            ? work().toUtf8()
+            : QByteArray("<no limit>");
+        const bool sent = ::write(channel[1], result.constData(), size_t(result.size())) == result.size();
+        ::_exit(sent ? 0 : 1);
+    }
+    ::close(channel[1]);
+    QByteArray received;
+    char buffer[4096];
+    for (ssize_t n; (n = ::read(channel[0], buffer, sizeof buffer)) != 0;) {
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
+            break;
+        received.append(buffer, n);
+    }
+    ::close(channel[0]);
+    int status = 0;
+    if (pid < 0 || ::waitpid(pid, &status, 0) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
+        return u"<died>"_qs;
+    return QString::fromUtf8(received);
 }
 
 QString expectedStatus(int y, int x, const QString &selected)
@@ -83,6 +138,8 @@ private slots:
     void sizeLimit();
     void tooLargeFileAnswers_data();
     void tooLargeFileAnswers();
+    void hugeFileIsRefusedUnread_data();
+    void hugeFileIsRefusedUnread();
     void unreadableFileOpensNoViewer_data();
     void unreadableFileOpensNoViewer();
     void emptyPathOpensNothing();
@@ -219,6 +276,12 @@ void TestViewerOpen::sizeLimit_data()
     QTest::newRow("16000 characters in 32000 bytes") << QString(16000, QChar(0xe9)).toUtf8() << true;
     QTest::newRow("16001 code units with a surrogate pair")
         << QByteArray(15999, 'a') + u"😀"_qs.toUtf8() << false;
+    // The size check before reading leaves room for the widest encoding.
+    QTest::newRow("16000 characters in UTF-32, 64004 bytes")
+        << utf32le(QString(16000, QChar(0x65e5))) << true;
+    QTest::newRow("16001 characters in UTF-32") << utf32le(QString(16001, QChar(0x65e5))) << false;
+    QTest::newRow("just above the size check") << QByteArray(FormFileView::MaxFileBytes + 1, 'a')
+                                               << false;
 }
 
 void TestViewerOpen::sizeLimit()
@@ -280,6 +343,40 @@ void TestViewerOpen::tooLargeFileAnswers()
     QVERIFY(view.Error());
     QCOMPARE(view.Path(), path);
     QCOMPARE(view.TextMain()->fileText(), QString());
+}
+
+// A file far beyond what a viewer shows is refused by its size, unread: in a child process
+// whose address space is limited to a little above its present size, so a read of the whole
+// file fails (and says "cannot be read") instead of taking the machine's memory.
+void TestViewerOpen::hugeFileIsRefusedUnread_data()
+{
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<qint64>("sparseSize");
+    QTest::newRow("sparse 4 GiB") << QString() << (qint64(4) << 30);
+    QTest::newRow("sparse 64 GiB") << QString() << (qint64(64) << 30);
+    // A regular file that tells the size 0 and reads without end.
+    if (QFileInfo::exists(u"/proc/self/pagemap"_qs))
+        QTest::newRow("/proc/self/pagemap") << u"/proc/self/pagemap"_qs << qint64(0);
+}
+
+void TestViewerOpen::hugeFileIsRefusedUnread()
+{
+    QFETCH(QString, path);
+    QFETCH(qint64, sparseSize);
+    if (path.isEmpty()) {
+        path = m_dir.filePath(u"sparse.txt"_qs);
+        QFile sparse(path);
+        QVERIFY(sparse.open(QIODevice::WriteOnly));
+        QVERIFY(sparse.resize(sparseSize));
+    }
+    const QString said = inLimitedChild([&] {
+        ScriptedMessages messages;
+        RecordedShell shell;
+        ViewerOwner owner;
+        const bool opened = owner.open(path, 1, 1) != nullptr;
+        return (opened ? u"opened|"_qs : u"refused|"_qs) + messages.texts.join(u'|');
+    });
+    QCOMPARE(said, u"refused|A file is too large.\r\nDoes it open with the default application?"_qs);
 }
 
 void TestViewerOpen::unreadableFileOpensNoViewer_data()

@@ -1,10 +1,13 @@
 #include "ViewerTestSupport.h"
 
+#include "CTextFile.h"
 #include "FileTextEdit.h"
 
 #include <QDir>
 #include <QStringConverter>
 #include <QTemporaryDir>
+
+#include <algorithm>
 
 #include <fcntl.h>
 #include <linux/fs.h>
@@ -132,6 +135,33 @@ void TestViewerSave::roundTrip_data()
                                              << QByteArray("WORT");
     QTest::newRow("paragraph and line separators in a line")
         << u"p\u2029q word\u2028r\r\n"_qs.toUtf8() << QByteArray("word") << QByteArray("WORT");
+    // Characters with a second byte form (≒ 纊 Ⅰ as NEC and IBM codes, whose usual codes
+    // are 81E0, FA5C, 8754) between two edits, which keep them as they are.
+    QTest::newRow("Shift_JIS, NEC and IBM rows between two edits")
+        << QByteArray::fromHex("8ce1947982cd944c82c582a082e9814296bc914f82cd82dc82be96b382a28142"
+                               "20776f72640d0a82c782b182c590b682ea82bd82a982c682f182c68ca99396"
+                               "82aa82c282a982ca8142208790ed40fa4a0d0a8ce1947982cd944c82c582a0"
+                               "82e9814296bc914f82cd82dc82be96b382a2814220776f72640d0a")
+        << QByteArray("word") << QByteArray("WORT");
+    // JIS X 0212's tilde, whose usual code is A1C1.
+    QTest::newRow("EUC-JP, JIS X 0212 tilde")
+        << QByteArray::fromHex("b8e3c7daa4cfc7ada4c7a4a2a4eba1a3ccbec1b0a4cfa4dea4c0ccb5a4a4a1a30a"
+                               "8fa2b720776f72640aa4c9a4b3a4c7c0b8a4eca4bfa4aba4c8a4f3a4c8b8abc5f6"
+                               "a4aca4c4a4aba4cca1a30a")
+        << QByteArray("word") << QByteArray("WORT");
+    QTest::newRow("GBK, euro sign")
+        << QByteArray::fromHex("d6d0bbaac8cbc3f1b9b2bacdb9fab5c4cad7b6bccac7b1b1bea9a1a30d0abcdbb8f1"
+                               "cac7d2bbb0d98020776f72640d0aced2c3c7b6bccfb2bbb6d1a7cfb0d6d0cec4a1a30d0a")
+        << QByteArray("word") << QByteArray("WORT");
+    QTest::newRow("UTF-8, a stray byte and a cut character")
+        << QByteArray("Cr\xc3\xa8me br\xc3\xbbl\xc3\xa9" "e, na\xc3\xafve caf\xc3\xa9 word\n\xff stray\nend \xe3\x81")
+        << QByteArray("word") << QByteArray("WORT");
+    // With a needless shift to JIS-Roman in its first line, which the save keeps.
+    QTest::newRow("ISO-2022-JP")
+        << QByteArray::fromHex("1b284a706c61696e1b28420a"
+                               "1b24423863475a244f472d24472422246b21231b28420a74686520776f7264206c"
+                               "696e650a1b24424c3e4130244f245e24404c35242421231b28420a")
+        << QByteArray("word") << QByteArray("WORT");
 }
 
 void TestViewerSave::roundTrip()
@@ -153,11 +183,12 @@ void TestViewerSave::roundTrip()
     QCOMPARE(contentOf(path), bytes);
     QVERIFY(inodeOf(path) != before);
 
-    // One word changed: only its bytes change.
-    const int at = int(view.TextMain()->fileText().indexOf(u"word"_qs));
-    QVERIFY(at >= 0);
-    view.selectFileRange(at, 4);
-    view.ReplaceSelText(u"WORT"_qs);
+    // The word changed wherever it is: only its bytes change.
+    QVERIFY(view.TextMain()->fileText().contains(u"word"_qs));
+    for (int at; (at = int(view.TextMain()->fileText().indexOf(u"word"_qs))) >= 0;) {
+        view.selectFileRange(at, 4);
+        view.ReplaceSelText(u"WORT"_qs);
+    }
     view.mnuSave_Click();
     QCOMPARE(contentOf(path), QByteArray(bytes).replace(wordBytes, newWordBytes));
     QCOMPARE(messages.texts, (QStringList{u"May I save this Text?"_qs, u"May I save this Text?"_qs}));
@@ -247,30 +278,58 @@ void TestViewerSave::failureLeavesTheOriginal()
     }
 }
 
+// A text the file's encoding cannot hold is saved as UTF-8 only on Yes to a question that
+// names the encoding; when that encoding was only a guess, only on Yes to a second one too.
 void TestViewerSave::unencodableTextAsksForUtf8_data()
 {
     QTest::addColumn<QByteArray>("bytes");
     QTest::addColumn<QString>("typed");
-    QTest::addColumn<Messages::Answer>("answer");
+    QTest::addColumn<bool>("guessed");
+    QTest::addColumn<QList<Messages::Answer>>("answers");
+    QTest::addColumn<QStringList>("questions");
+    QTest::addColumn<bool>("written");
 
+    using A = Messages::Answer;
     const QByteArray sjis = QByteArray::fromHex("93fa967b8cea82cc8365834c8358836782c582b781420d0a"
                                                 "82b182ea82cd20776f72642082f08adc82de8d7382c582b7"
                                                 "81420d0a");
-    const QByteArray latin1("caf\xe9 cr\xe8me br\xfbl\xe9" "e\r\n");
-    QTest::newRow("Shift_JIS, No") << sjis << u"😀"_qs << Messages::Answer::No;
-    QTest::newRow("Shift_JIS, Yes") << sjis << u"😀"_qs << Messages::Answer::Yes;
-    QTest::newRow("one byte a character, No") << latin1 << u"日"_qs << Messages::Answer::No;
-    QTest::newRow("one byte a character, Yes") << latin1 << u"日"_qs << Messages::Answer::Yes;
+    const QString sjisQuestion =
+        u"The text has characters that Shift_JIS cannot hold. Is it saved as UTF-8?"_qs;
+    QTest::newRow("Shift_JIS, No") << sjis << u"😀"_qs << false << QList<A>{A::No}
+                                   << QStringList{sjisQuestion} << false;
+    QTest::newRow("Shift_JIS, Yes") << sjis << u"😀"_qs << false << QList<A>{A::Yes}
+                                    << QStringList{sjisQuestion} << true;
+
+    // Too little text to tell the code page: windows-1252 is a guess.
+    const QByteArray latin("caf\xe9 cr\xe8me br\xfbl\xe9" "e\r\n");
+    const QStringList guessQuestions{
+        u"The text has characters that windows-1252 cannot hold. Is it saved as UTF-8?\r\n"
+        "The file's encoding windows-1252 was only a guess. If it is wrong, saving as UTF-8 "
+        "turns every misread character into a wrong one for good."_qs,
+        u"Characters misread as windows-1252 cannot be restored once the file is UTF-8. "
+        "Is it really saved as UTF-8?"_qs};
+    QTest::newRow("guessed, No") << latin << u"日"_qs << true << QList<A>{A::No}
+                                 << guessQuestions.mid(0, 1) << false;
+    QTest::newRow("guessed, Yes, then No") << latin << u"日"_qs << true << QList<A>{A::Yes, A::No}
+                                           << guessQuestions << false;
+    QTest::newRow("guessed, Yes twice") << latin << u"日"_qs << true << QList<A>{A::Yes, A::Yes}
+                                        << guessQuestions << true;
 }
 
 void TestViewerSave::unencodableTextAsksForUtf8()
 {
     QFETCH(QByteArray, bytes);
     QFETCH(QString, typed);
-    QFETCH(Messages::Answer, answer);
+    QFETCH(bool, guessed);
+    QFETCH(QList<Messages::Answer>, answers);
+    QFETCH(QStringList, questions);
+    QFETCH(bool, written);
+    TextFormat format;
+    CTextFile::decode(bytes, &format);
+    QCOMPARE(format.guessed, guessed);
     const QString path = m_dir.filePath(QStringLiteral("legacy.txt"));
     QVERIFY(putFile(path, bytes));
-    ScriptedMessages messages({Messages::Answer::Yes, answer});
+    ScriptedMessages messages(QList<Messages::Answer>{Messages::Answer::Yes} + answers);
     FormFileView view;
     view.setAttribute(Qt::WA_DeleteOnClose, false);
     view.setPath(path);
@@ -279,11 +338,10 @@ void TestViewerSave::unencodableTextAsksForUtf8()
 
     view.mnuSave_Click();
 
-    const QString question =
-        u"The text has characters that the file's encoding cannot hold. Is it saved as UTF-8?"_qs;
-    QCOMPARE(messages.texts, (QStringList{u"May I save this Text?"_qs, question}));
-    QCOMPARE(messages.kinds.last(), Messages::Kind::Question);
-    if (answer == Messages::Answer::No) {
+    QCOMPARE(messages.texts, QStringList{u"May I save this Text?"_qs} + questions);
+    QVERIFY(std::all_of(messages.kinds.cbegin(), messages.kinds.cend(),
+                        [](Messages::Kind k) { return k == Messages::Kind::Question; }));
+    if (!written) {
         QCOMPARE(contentOf(path), bytes);
         return;
     }
