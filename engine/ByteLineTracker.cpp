@@ -35,11 +35,19 @@ qint64 crLfPairs(const char *p, qint64 n, bool afterCr)
     return pairs;
 }
 
+// The length of the line in [p, p + n): up to its first CR or LF.
+qint64 lineLength(const char *p, qint64 n)
+{
+    const char *lf = static_cast<const char *>(std::memchr(p, '\n', size_t(n)));
+    const qint64 stop = lf ? lf - p : n;
+    const char *cr = static_cast<const char *>(std::memchr(p, '\r', size_t(stop)));
+    return cr ? cr - p : stop;
+}
+
 } // namespace
 
-ByteLineTracker::ByteLineTracker(qint64 textStart, bool latin1, bool ascii)
+ByteLineTracker::ByteLineTracker(qint64 textStart, bool ascii)
     : m_textStart(textStart)
-    , m_latin1(latin1)
     , m_ascii(ascii)
     , m_counted(textStart)
     , m_lineStart(textStart)
@@ -50,17 +58,17 @@ qint64 ByteLineTracker::unitsIn(const char *p, qint64 n) const
 {
     if (n <= 0)
         return 0;
-    return (m_latin1 || m_ascii) ? n : qint64(ByteCounts::utf16Units(p, size_t(n)));
+    return m_ascii ? n : qint64(ByteCounts::utf16Units(p, size_t(n)));
 }
 
 qint64 ByteLineTracker::units(const ByteCounts::LineCounts &counts, qint64 n) const
 {
-    return (m_latin1 || m_ascii) ? n : qint64(counts.units);
+    return m_ascii ? n : qint64(counts.units);
 }
 
 int ByteLineTracker::unitsOfCharAt(const ByteWindow &window, qint64 offset) const
 {
-    if (m_latin1 || m_ascii)
+    if (m_ascii)
         return 1;
     return static_cast<unsigned char>(*window.at(offset)) >= 0xF0 ? 2 : 1;
 }
@@ -121,19 +129,32 @@ QByteArrayView ByteLineTracker::lineBytes(const ByteWindow &window, QByteArray &
     if (headKept)
         from = std::max(window.start, start + m_head.size());
     const qint64 scanEnd = std::min(limit, window.end());
-    qint64 end = from;
-    if (from < scanEnd) {
-        const char *p = window.at(from);
-        const qint64 n = scanEnd - from;
-        const char *lf = static_cast<const char *>(std::memchr(p, '\n', size_t(n)));
-        const qint64 stop = lf ? lf - p : n;
-        const char *cr = static_cast<const char *>(std::memchr(p, '\r', size_t(stop)));
-        end = from + (cr ? cr - p : stop);
-    }
+    const qint64 end = from < scanEnd ? from + lineLength(window.at(from), scanEnd - from) : from;
     if (!headKept)
         return end > from ? QByteArrayView(window.at(from), end - from) : QByteArrayView();
     scratch = m_head;
     if (end > from)
         scratch.append(window.at(from), end - from);
     return QByteArrayView(scratch);
+}
+
+QByteArrayView ByteLineTracker::stretchBytes(const ByteWindow &window, qint64 offset, qint64 back, bool &later) const
+{
+    const qint64 low = std::max(window.start, m_lineStart);
+    qint64 from = offset;
+    while (back > 0 && from > low) {
+        --from;
+        if (m_ascii) {
+            --back;
+            continue;
+        }
+        while (from > low && (static_cast<unsigned char>(*window.at(from)) & 0xC0) == 0x80)
+            --from;
+        back -= static_cast<unsigned char>(*window.at(from)) >= 0xF0 ? 2 : 1;
+    }
+    later = back < 0;
+    if (later)
+        from += 4; // past the pair whose second half the stretch would begin with
+    const qint64 n = std::min(window.end(), from + maxLineBytes()) - from;
+    return QByteArrayView(window.at(from), n > 0 ? lineLength(window.at(from), n) : 0);
 }

@@ -1,8 +1,9 @@
 #include "FileScanner.h"
 
-#include "CTextFile.h"
 #include "ChunkReader.h"
+#include "DecodedSearch.h"
 #include "FileReading.h"
+#include "FormatProbe.h"
 #include "NativePath.h"
 
 #include <QFile>
@@ -21,7 +22,6 @@
 namespace {
 
 qint64 chunkSize = 4 * 1024 * 1024;
-qint64 maxDecoded = 64 * 1024 * 1024;
 
 #ifdef Q_OS_UNIX
 int openForReading(const QString &path, qint64 &size)
@@ -69,16 +69,6 @@ qint64 FileScanner::chunkBytes()
     return chunkSize;
 }
 
-void FileScanner::setMaxDecodedBytes(qint64 bytes)
-{
-    maxDecoded = std::max<qint64>(bytes, 0);
-}
-
-qint64 FileScanner::maxDecodedBytes()
-{
-    return maxDecoded;
-}
-
 FileScanner::FileScanner(const QString &path, const SearchKey &key)
     : m_path(path)
     , m_key(key)
@@ -93,7 +83,6 @@ FileScanner::~FileScanner()
 bool FileScanner::step(HitBatch &hits)
 {
     m_lastLineIndex = -1; // lines are shared within one batch
-    m_lastLineData = nullptr;
     try {
         switch (m_phase) {
         case Phase::Open:
@@ -109,22 +98,22 @@ bool FileScanner::step(HitBatch &hits)
                 break;
             }
             validateWindow();
-            if (!m_check.validator.isValid() || m_atEnd)
+            if (m_atEnd || !bytesUsable())
                 chooseAfterValidation();
-            else if (bytesUsable())
+            else
                 startSpeculation(); // a large file: search it while it is still being checked
             break;
         case Phase::ValidateRest:
             validateRest(hits);
             break;
-        case Phase::DecodeWhole:
-            decodeWhole();
-            break;
         case Phase::SearchBytes:
             searchWindow(hits);
             break;
         case Phase::SearchText:
-            searchText(hits);
+            if (!m_textSearch->step(hits, MaxHitsPerStep)) {
+                m_readOk = m_textSearch->readOk();
+                finish();
+            }
             break;
         case Phase::Done:
             break;
@@ -147,7 +136,11 @@ bool FileScanner::open()
         fail();
         return false;
     }
-    m_keep = qint64(std::max(m_key.needle().size(), m_key.pattern().size()) * 4) + ByteLineTracker::maxLineBytes() + 2;
+    // A window hands on what an occurrence near its end needs: the bytes of the keyword and of
+    // its line text after it, and before it those of a line text that begins LineText::Lead
+    // units before the occurrence (LineWindow).
+    m_ahead = qint64(std::max(m_key.needle().size(), m_key.pattern().size()) * 4) + ByteLineTracker::maxLineBytes() + 2;
+    m_keep = m_ahead + 3 * LineText::Lead + 4;
     // A file smaller than a chunk is read whole into a buffer of about its size (and a byte
     // more, to see it end); a larger one streams through a chunk and what a window hands on.
     m_buffer = BufferPool::take(size_t(m_fileSize < chunkSize ? m_fileSize + 1 : chunkSize + m_keep));
@@ -236,6 +229,7 @@ void FileScanner::validateWindow()
     if (m_windowStart == 0 && m_windowSize >= 3 && std::memcmp(p, "\xEF\xBB\xBF", 3) == 0) {
         m_textStart = 3; // the text begins after the BOM
         from = 3;
+        m_check.offset = 3;
     }
     if (m_windowStart == 0)
         checkBytes(p + from, m_windowSize - from);
@@ -253,24 +247,20 @@ void FileScanner::checkBytes(const char *p, qint64 n)
 
 bool FileScanner::bytesUsable() const
 {
-    return m_key.searchesBytes() && !m_check.hasFoldingChar && m_check.validator.isValid();
-}
-
-bool FileScanner::notUtf8() const
-{
-    return !m_check.validator.isValid() || (m_atEnd && !m_check.validator.isComplete());
+    return m_check.searchable(m_key);
 }
 
 void FileScanner::chooseAfterValidation()
 {
     if (m_check.validator.isComplete() && m_atEnd && bytesUsable()) {
-        startByteSearch(false);
+        startByteSearch();
         return;
     }
     chooseWithoutBytes();
 }
 
-// The file is not UTF-8, or its bytes cannot show the keyword.
+// The file is not UTF-8, or its bytes cannot show the keyword: it is searched as text, once
+// the bytes that choose its encoding have been seen.
 void FileScanner::chooseWithoutBytes()
 {
     if (!stopReader()) {
@@ -279,19 +269,33 @@ void FileScanner::chooseWithoutBytes()
     }
     m_speculating = false;
     m_pending.clear();
-    const qint64 size = std::max(m_fileSize, m_windowStart + m_windowSize);
-    if (size <= maxDecoded) {
-        m_phase = Phase::DecodeWhole;
-        if (m_wholeInWindow)
-            decodeWhole(); // nothing more to read
+    if (m_check.telling < 0 && !m_atEnd) {
+        m_phase = Phase::Validate; // all ASCII so far: read on to the first telling byte
         return;
     }
-    if (notUtf8() && m_key.searchesLatin1()) {
-        m_textStart = 0;
-        startByteSearch(true);
+    startTextSearch();
+}
+
+void FileScanner::startTextSearch()
+{
+    m_searcher.reset();
+    m_tracker.reset();
+    const bool held = m_windowStart == 0;
+    const bool whole = held && m_atEnd;
+    const std::optional<FormatProbe::Choice> choice = FormatProbe::choose(
+        m_fd, m_check.telling, held ? QByteArrayView(m_buffer.data.get(), m_windowSize) : QByteArrayView(), whole);
+    if (!choice) {
+        fail();
         return;
     }
-    finish();
+    m_textSearch = std::make_unique<DecodedSearch>(m_fd, choice->textStart, m_fileSize, choice->format, m_key);
+    if (whole)
+        m_textSearch->adoptWhole(std::move(m_buffer), m_windowSize);
+    else
+        BufferPool::give(std::move(m_buffer));
+    m_buffer = {};
+    m_windowSize = 0;
+    m_phase = Phase::SearchText;
 }
 
 // A file larger than a chunk is searched as UTF-8 while its later chunks are still checked;
@@ -301,7 +305,8 @@ void FileScanner::startSpeculation()
 {
     ensureStreamingBuffer();
     m_searcher.emplace(m_key.needle(), m_key.ignoreCase(), m_key.needleFilter());
-    m_tracker.emplace(m_textStart, false, false);
+    m_tracker.emplace(m_textStart, false);
+    m_lineWindow.emplace(m_key.pattern());
     m_searchFrom = m_textStart;
     m_speculating = true;
     m_phase = Phase::SearchBytes;
@@ -358,11 +363,11 @@ void FileScanner::validateRest(HitBatch &hits)
         m_phase = Phase::SearchBytes;
 }
 
-void FileScanner::startByteSearch(bool latin1)
+void FileScanner::startByteSearch()
 {
-    m_searcher.emplace(latin1 ? m_key.latin1Needle() : m_key.needle(), m_key.ignoreCase(),
-                       latin1 ? m_key.latin1Filter() : m_key.needleFilter());
-    m_tracker.emplace(m_textStart, latin1, !latin1 && m_check.validator.isAscii());
+    m_searcher.emplace(m_key.needle(), m_key.ignoreCase(), m_key.needleFilter());
+    m_tracker.emplace(m_textStart, m_check.validator.isAscii());
+    m_lineWindow.emplace(m_key.pattern());
     m_searchFrom = m_textStart;
     m_phase = Phase::SearchBytes;
     if (m_wholeInWindow)
@@ -379,7 +384,7 @@ bool FileScanner::searchWindow(HitBatch &found)
     const qint64 m = qint64(m_searcher->size());
     // Until the file ends, an occurrence is taken only where the window still holds its line
     // text and the byte after it; the rest comes again at the start of the next window.
-    const qint64 limit = m_atEnd ? window.end() : window.end() - m_keep;
+    const qint64 limit = m_atEnd ? window.end() : window.end() - m_ahead;
     const qint64 searchable = m_atEnd ? window.size : std::max<qint64>(0, limit - window.start + m - 1);
     for (int produced = 0; produced < MaxHitsPerStep; ++produced) {
         const std::ptrdiff_t at = m_searcher->find(window.data, size_t(searchable),
@@ -402,7 +407,7 @@ bool FileScanner::searchWindow(HitBatch &found)
             if (m_speculating) {
                 if (!speculationHolds())
                     return true;
-                if (m_pending.size() >= PendingLimit) {
+                if (m_pending.size() >= PendingLimit || m_pending.footprint() >= PendingBytesLimit) {
                     if (!stopReader()) {
                         finish();
                         return false;
@@ -418,15 +423,33 @@ bool FileScanner::searchWindow(HitBatch &found)
         const qint64 position = m_tracker->units() - m_tracker->unitsOfCharAt(window, offset) + 1;
         // Counted through the first code unit of the occurrence, as GetLinePos counts.
         const qint64 column = std::max<qint64>(0, position - m_tracker->lineStartUnits());
-        if (m_lastLineIndex < 0 || m_lastLineStart != m_tracker->lineStart()) {
-            const QByteArrayView line = m_tracker->lineBytes(window, m_lineScratch);
-            m_lastLineIndex = hits.addLineBytes(line.data(), line.size(), m_tracker->isLatin1());
-            m_lastLineStart = m_tracker->lineStart();
-        }
-        hits.add(m_tracker->lineNo(), column, position, m_lastLineIndex);
+        hits.add(m_tracker->lineNo(), column, position, lineOfHit(hits, window, offset, position));
         m_searchFrom = offset + 1;
     }
     return true;
+}
+
+// The line text of the occurrence at offset (its first unit at position): the one before
+// when that shows it, else the line's head or a stretch of the line (LineWindow).
+int FileScanner::lineOfHit(HitBatch &hits, const ByteWindow &window, qint64 offset, qint64 position)
+{
+    const qint64 lineStart = m_tracker->lineStartUnits();
+    const qint64 start = m_lineWindow->place(position - 1, lineStart);
+    if (start < 0 && m_lastLineIndex >= 0)
+        return m_lastLineIndex;
+    if (start > 0) {
+        bool later = false;
+        m_stretch = m_tracker->stretchBytes(window, offset, position - 1 - lineStart - start, later).toByteArray();
+        if (later)
+            m_lineWindow->startedLater();
+    }
+    if (m_lineWindow->start() > 0) {
+        m_lastLineIndex = hits.addLineBytes(m_stretch.constData(), m_stretch.size(), false);
+    } else {
+        const QByteArrayView line = m_tracker->lineBytes(window, m_lineScratch);
+        m_lastLineIndex = hits.addLineBytes(line.data(), line.size(), false);
+    }
+    return m_lastLineIndex;
 }
 
 bool FileScanner::slideWindow()
@@ -448,56 +471,14 @@ bool FileScanner::slideWindow()
     return true;
 }
 
-void FileScanner::decodeWhole()
+qint64 FileScanner::bytesHeld() const
 {
-    QByteArray bytes;
-    if (m_wholeInWindow) {
-        bytes = QByteArray::fromRawData(m_buffer.data.get(), qsizetype(m_windowSize));
-    } else {
-        if (!seekToStart(m_fd)) {
-            fail();
-            return;
-        }
-        // Read to the end, but no further than the limit: a file that grew meanwhile is cut.
-        bytes.resize(qsizetype(std::min(m_fileSize, maxDecoded)));
-        qint64 got = readFully(m_fd, bytes.data(), bytes.size());
-        while (got == bytes.size() && bytes.size() < maxDecoded) {
-            const qsizetype old = bytes.size();
-            bytes.resize(std::min<qsizetype>(old * 2 + 4096, maxDecoded));
-            const qint64 more = readFully(m_fd, bytes.data() + old, bytes.size() - old);
-            if (more < 0) {
-                got = -1;
-                break;
-            }
-            got = old + more;
-        }
-        if (got < 0) {
-            fail();
-            return;
-        }
-        bytes.truncate(qsizetype(got));
-    }
-    const QString text = CTextFile::decode(bytes);
-    finish(); // the text is all that is needed now
-    m_textScanner.emplace(text, m_key);
-    m_phase = Phase::SearchText;
-}
-
-void FileScanner::searchText(HitBatch &hits)
-{
-    Hit hit;
-    for (int produced = 0; produced < MaxHitsPerStep; ++produced) {
-        if (!m_textScanner->next(hit)) {
-            m_textScanner.reset();
-            m_phase = Phase::Done;
-            return;
-        }
-        if (m_lastLineIndex < 0 || hit.lineText.constData() != m_lastLineData) {
-            m_lastLineIndex = hits.addLineText(hit.lineText);
-            m_lastLineData = hit.lineText.constData();
-        }
-        hits.add(hit.line, hit.column, hit.position, m_lastLineIndex);
-    }
+    qint64 held = qint64(m_buffer.size) + m_pending.footprint() + m_stretch.capacity() + m_lineScratch.capacity();
+    if (m_reader)
+        held += ChunkReader::Ahead * (chunkSize + m_keep);
+    if (m_textSearch)
+        held += m_textSearch->bytesHeld();
+    return held;
 }
 
 void FileScanner::fail()
@@ -509,6 +490,7 @@ void FileScanner::fail()
 void FileScanner::finish()
 {
     m_reader.reset();
+    m_textSearch.reset();
     if (m_fd >= 0) {
         closeFile(m_fd);
         m_fd = -1;

@@ -33,4 +33,19 @@ void cut(QString &text)
     text.truncate(keep);
 }
 
+QString textFrom(QStringView text, qsizetype &from)
+{
+    const char16_t *u = text.utf16();
+    const qsizetype size = text.size();
+    if (from > 0 && from < size && QChar::isLowSurrogate(u[from]) && QChar::isHighSurrogate(u[from - 1]))
+        ++from;
+    const qsizetype limit = std::min(size, from + MaxChars);
+    qsizetype end = from;
+    while (end < limit && u[end] != u'\r' && u[end] != u'\n')
+        ++end;
+    if (end == limit && end > from && end < size && QChar::isHighSurrogate(u[end - 1]) && QChar::isLowSurrogate(u[end]))
+        --end; // a cut line does not end in half a pair
+    return text.mid(from, end - from).toString();
+}
+
 } // namespace LineText

@@ -2,13 +2,17 @@
 
 #include <QtGlobal>
 #include <QString>
+#include <QStringView>
 
 namespace LineText {
 
-// Longest line text an occurrence carries, in UTF-16 code units. A longer line is cut to
-// its first MaxChars units (never inside a surrogate pair), so that one line of hundreds
-// of megabytes costs no more than this per line; occurrences on one line share its text.
+// Longest line text an occurrence carries, in UTF-16 code units, so that one line of hundreds
+// of megabytes costs no more than this per line text. A longer line shows its first MaxChars
+// units (never cut inside a surrogate pair) while the occurrence lies in them, else a stretch
+// of MaxChars units around the occurrence (LineWindow chooses it).
 inline constexpr qsizetype MaxChars = 65536;
+// How far before its occurrence a stretch of a long line begins.
+inline constexpr qsizetype Lead = MaxChars / 4;
 
 // The bytes a line's text can need from its start: a UTF-8 character takes at most three
 // bytes per UTF-16 unit; the extra bytes make sure a cut line still has one unit more than
@@ -19,5 +23,9 @@ inline constexpr qsizetype MaxBytes = 3 * MaxChars + 4;
 QString decode(const char *bytes, qsizetype size, bool latin1);
 // Cuts a decoded line to MaxChars units, not inside a pair.
 void cut(QString &text);
+// The line text that begins at index from of text: up to the line's end (CR, LF or the end of
+// text), at most MaxChars units, cut as cut() does. It begins one unit later when from is the
+// second half of a pair; from is moved there then.
+QString textFrom(QStringView text, qsizetype &from);
 
 } // namespace LineText

@@ -55,32 +55,16 @@ SearchKey::SearchKey(const QString &keyWord, int compare)
     if (!ignoreCase()) {
         m_needle = m_keyWord.toUtf8();
         m_searchesBytes = true;
-        if (allBelow(m_keyWord, 0x100)) {
-            m_latin1Needle = m_keyWord.toLatin1();
-            m_searchesLatin1 = true;
-        }
-        chooseFilters();
+        m_needleFilter = ByteSearcher::chooseFilter(m_needle, false);
         return;
     }
     if (!allBelow(m_keyWord, 0x80))
         return;
     m_needle = m_pattern.toLatin1();
     m_searchesBytes = true;
-    m_searchesLatin1 = true;
     for (const auto &[cp, ascii] : foldsIntoAscii()) {
-        if (!m_needle.contains(ascii))
-            continue;
-        if (cp < 0x100)
-            m_searchesLatin1 = false; // a Latin-1 byte that folds into the keyword
-        m_foldingChars.append(QString::fromUcs4(&cp, 1).toUtf8());
+        if (m_needle.contains(ascii))
+            m_foldingChars.append(QString::fromUcs4(&cp, 1).toUtf8());
     }
-    if (m_searchesLatin1)
-        m_latin1Needle = m_needle;
-    chooseFilters();
-}
-
-void SearchKey::chooseFilters()
-{
-    m_needleFilter = ByteSearcher::chooseFilter(m_needle, ignoreCase());
-    m_latin1Filter = ByteSearcher::chooseFilter(m_latin1Needle, ignoreCase());
+    m_needleFilter = ByteSearcher::chooseFilter(m_needle, true);
 }

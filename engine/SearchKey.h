@@ -31,12 +31,8 @@ public:
     // ignoreCase only: the UTF-8 bytes of each such character.
     const QList<QByteArray> &foldingChars() const { return m_foldingChars; }
 
-    // Whether ISO-8859-1 bytes can be searched for the keyword, and the bytes to look for.
-    bool searchesLatin1() const { return m_searchesLatin1; }
-    const QByteArray &latin1Needle() const { return m_latin1Needle; }
-    // Where the byte search's filter looks in each needle.
+    // Where the byte search's filter looks in the needle.
     ByteSearcher::Filter needleFilter() const { return m_needleFilter; }
-    ByteSearcher::Filter latin1Filter() const { return m_latin1Filter; }
 
     bool operator==(const SearchKey &other) const
     {
@@ -44,16 +40,11 @@ public:
     }
 
 private:
-    void chooseFilters();
-
     QString m_keyWord;
     int m_compare = 0;
     QString m_pattern;
     QByteArray m_needle;
     bool m_searchesBytes = false;
     QList<QByteArray> m_foldingChars;
-    QByteArray m_latin1Needle;
-    bool m_searchesLatin1 = false;
     ByteSearcher::Filter m_needleFilter;
-    ByteSearcher::Filter m_latin1Filter;
 };

@@ -6,13 +6,24 @@
 #include <QByteArray>
 
 // What a file's bytes, fed in order and in pieces, tell its byte search: whether they are
-// UTF-8 so far, and (letter case ignored) whether a character that folds to a letter of the
-// keyword occurs in them.
+// UTF-8 so far, whether they hold an ISO-2022 shift (ESC '$' or ESC '(', which makes the
+// text file read them in another encoding), where the first byte lies that tells encodings
+// apart (above 0x7F, or ESC), and (letter case ignored) whether a character that folds to a
+// letter of the keyword occurs in them.
 struct TextCheck
 {
     void feed(const char *p, qint64 n, const SearchKey &key);
+    // Whether the bytes so far can be searched as UTF-8 bytes for key.
+    bool searchable(const SearchKey &key) const
+    {
+        return key.searchesBytes() && !hasFoldingChar && !hasIsoShift && validator.isValid();
+    }
 
     Utf8Validator validator;
     bool hasFoldingChar = false;
+    bool hasIsoShift = false;
+    qint64 offset = 0;   // the file offset of the next byte fed
+    qint64 telling = -1; // the file offset of the first byte above 0x7F or ESC, once seen
+    bool afterEsc = false; // the last byte fed was ESC
     QByteArray foldTail; // the last bytes of the previous piece, for sequences across pieces
 };

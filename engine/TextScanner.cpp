@@ -6,6 +6,7 @@ TextScanner::TextScanner(const QString &text, const SearchKey &key, qsizetype fr
     : m_text(text)
     , m_key(key)
     , m_from(from)
+    , m_window(m_key.pattern())
 {
     if (m_key.ignoreCase() && !m_key.isEmpty())
         m_folded = CaseFold::fold(m_text);
@@ -25,7 +26,7 @@ bool TextScanner::next(Hit &hit)
     hit.line = m_lineNo;
     hit.column = std::max<qsizetype>(0, at + 1 - m_lineStart);
     hit.position = at + 1;
-    hit.lineText = lineTextAt(m_lineStart);
+    hit.lineText = lineTextOf(at);
     m_from = at + 1;
     return true;
 }
@@ -48,19 +49,14 @@ void TextScanner::advanceLinesTo(qsizetype index)
     m_counted = std::max(m_counted, index + 1);
 }
 
-QString TextScanner::lineTextAt(qsizetype lineStart)
+const QString &TextScanner::lineTextOf(qsizetype hit)
 {
-    if (lineStart == m_cachedLineStart)
-        return m_cachedLine;
-    const char16_t *u = reinterpret_cast<const char16_t *>(m_text.constData());
-    const qsizetype limit = std::min(m_text.size(), lineStart + LineText::MaxChars);
-    qsizetype end = lineStart;
-    while (end < limit && u[end] != u'\r' && u[end] != u'\n')
-        ++end;
-    if (end == limit && end > lineStart && end < m_text.size() && QChar::isHighSurrogate(u[end - 1])
-        && QChar::isLowSurrogate(u[end]))
-        --end; // a cut line does not end in half a pair
-    m_cachedLineStart = lineStart;
-    m_cachedLine = m_text.mid(lineStart, end - lineStart);
-    return m_cachedLine;
+    const qint64 start = m_window.place(hit, m_lineStart);
+    if (start >= 0) {
+        qsizetype from = m_lineStart + qsizetype(start);
+        m_lineText = LineText::textFrom(m_text, from);
+        if (from != m_lineStart + start)
+            m_window.startedLater();
+    }
+    return m_lineText;
 }

@@ -1,13 +1,15 @@
 #pragma once
 
 #include "Hit.h"
+#include "LineWindow.h"
 #include "SearchKey.h"
 
 #include <QString>
 
 // Finds the occurrences of a keyword in a decoded text one after the other, overlapping
 // ones included, with line and column carried forward from one occurrence to the next.
-// Lines end at CR LF, a lone LF or a lone CR, as GetLinePos counts them.
+// Lines end at CR LF, a lone LF or a lone CR, as GetLinePos counts them. Line texts are
+// chosen by LineWindow.
 class TextScanner
 {
 public:
@@ -22,7 +24,7 @@ public:
 
 private:
     void advanceLinesTo(qsizetype index);
-    QString lineTextAt(qsizetype lineStart);
+    const QString &lineTextOf(qsizetype hit);
 
     QString m_text;
     QString m_folded;
@@ -34,6 +36,6 @@ private:
     qint64 m_lineNo = 0;
     qsizetype m_lineStart = 0;
 
-    qsizetype m_cachedLineStart = -1;
-    QString m_cachedLine;
+    LineWindow m_window;
+    QString m_lineText;
 };

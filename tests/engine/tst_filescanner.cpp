@@ -5,6 +5,7 @@
 #include "SearchKey.h"
 #include "TextScanner.h"
 
+#include <QElapsedTimer>
 #include <QFile>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
@@ -27,11 +28,12 @@ std::vector<Hit> scanFile(const QString &path, const SearchKey &key, bool *readO
     FileScanner scanner(path, key);
     HitBatch batch;
     std::vector<Hit> hits;
-    Hit previous;
     for (bool more = true; more;) {
         more = scanner.step(batch);
-        for (Hit &hit : batch.toHits(previous))
-            hits.push_back(std::move(hit));
+        for (size_t k = 0; k < batch.size(); ++k) {
+            const HitBatch::Entry &e = batch.entry(k);
+            hits.push_back({e.line, e.column, e.position, batch.lineText(e.lineIndex)});
+        }
         batch.clear();
     }
     if (readOk)
@@ -82,6 +84,44 @@ struct ChunkSize
     explicit ChunkSize(qint64 bytes) { FileScanner::setChunkBytes(bytes); }
     ~ChunkSize() { FileScanner::setChunkBytes(4 * 1024 * 1024); }
 };
+
+QByteArray encoded(const QString &text, const QByteArray &encoding, bool bom = false)
+{
+    TextFormat format;
+    format.encoding = encoding;
+    format.bom = bom;
+    bool ok = false;
+    const QByteArray bytes = CTextFile::encode(text, format, &ok);
+    return ok ? bytes : QByteArray();
+}
+
+// A text in one script with every kind of line end, the keyword in several cases, and
+// pieces that no chunk size keeps whole.
+QString legacyText(QRandomGenerator &rng, const QString &script, int pieces)
+{
+    const QStringList parts = {script, script, "NEEDLE", "needle", "Needle", "\r\n", "\n", "\r", "ab ", "x"};
+    QString text;
+    for (int k = 0; k < pieces; ++k)
+        text += parts.at(int(rng.bounded(quint32(parts.size()))));
+    return text;
+}
+
+bool sameAsReference(const QString &path, const QByteArray &bytes, const SearchKey &key)
+{
+    const QStringList expected = describe(scanText(CTextFile::decode(bytes), key));
+    const QStringList actual = describe(scanFile(path, key));
+    if (actual == expected)
+        return true;
+    qWarning() << "expected" << expected.size() << "occurrences, got" << actual.size();
+    for (qsizetype k = 0; k < std::max(expected.size(), actual.size()); ++k) {
+        if (expected.value(k) != actual.value(k)) {
+            qWarning().noquote() << "first difference at" << k << "\n want" << expected.value(k).left(200)
+                                 << "\n got " << actual.value(k).left(200);
+            break;
+        }
+    }
+    return false;
+}
 
 } // namespace
 
@@ -134,8 +174,8 @@ private slots:
         }
     }
 
-    // One line longer than a line text holds: every occurrence on it carries the same cut
-    // text, also when the line's start has long left the chunk being searched.
+    // One line longer than a line text holds: every occurrence on it carries a cut text that
+    // shows it, also when the line's start has long left the chunk being searched.
     void giantLine_data()
     {
         QTest::addColumn<QByteArray>("unit");
@@ -163,7 +203,7 @@ private slots:
         for (size_t k = 0; k < 4; ++k) {
             QVERIFY(hits[k].lineText.size() <= LineText::MaxChars);
             QVERIFY(hits[k].lineText.size() >= LineText::MaxChars - 1);
-            QCOMPARE(hits[k].lineText.constData(), hits[0].lineText.constData()); // shared
+            QVERIFY(hits[k].lineText.contains(u"kw"));
         }
         QCOMPARE(hits[4].lineText, QString("last kw"));
     }
@@ -195,22 +235,180 @@ private slots:
         }
     }
 
-    // A file that is not UTF-8 and too large to decode whole is searched as ISO-8859-1.
-    void largeLegacyFile()
+    // Text in legacy and UTF-16 encodings, decoded a piece at a time: pieces cut characters,
+    // CR LF pairs and ISO-2022 escape sequences, and the values stay those of the whole text.
+    void decodedInPieces_data()
     {
-        const ChunkSize chunkSize(1000);
-        FileScanner::setMaxDecodedBytes(4096);
-        QByteArray bytes;
-        for (int k = 0; k < 2000; ++k)
-            bytes += (k % 3 == 0) ? "caf\xe9 kw\r\n" : "line\n";
+        QTest::addColumn<QByteArray>("encoding");
+        QTest::addColumn<bool>("bom");
+        QTest::addColumn<QString>("script");
+        QTest::addColumn<QString>("keyWord");
+        QTest::addColumn<int>("compare");
+        const QString japanese = u"\u65e5\u672c\u8a9e\u306e\u30c6\u30ad\u30b9\u30c8"_qs;
+        struct Case
+        {
+            const char *encoding;
+            bool bom;
+            QString script;
+            QString keyWord;
+            int compare;
+        };
+        const QList<Case> cases = {
+            {"Shift_JIS", false, japanese, u"\u65e5\u672c\u8a9e"_qs, 0},
+            {"Shift_JIS", false, japanese, "needle", 1},
+            {"EUC-JP", false, japanese, u"\u30c6\u30ad"_qs, 0},
+            {"ISO-2022-JP", false, japanese, u"\u672c\u8a9e"_qs, 0},
+            {"ISO-2022-JP", false, japanese, "NEEDLE", 0},
+            {"GB18030", false, u"\u4e2d\u6587\u6587\u672c"_qs, u"\u6587\u672c"_qs, 0},
+            {"windows-1251", false, u"\u0422\u0435\u043a\u0441\u0442 "_qs, u"\u0442\u0415\u041a"_qs, 1},
+            {"ISO-8859-1", false, u"Caf\u00e9 cr\u00e8me "_qs, u"CAF\u00c9"_qs, 1},
+            {"UTF-16LE", true, japanese + u"\U0001F600"_qs, "needle", 1},
+            {"UTF-16BE", true, japanese, u"\u8a9e\u306e"_qs, 0},
+            {"UTF-16LE", true, u"\U0001F600\U0001F601"_qs, u"\U0001F601"_qs, 0},
+            {"UTF-16LE", true, japanese, "\r\n", 0},
+        };
+        for (const Case &c : cases) {
+            const QString name = QStringLiteral("%1 %2 %3").arg(c.encoding).arg(c.compare).arg(c.keyWord.size());
+            QTest::newRow(qPrintable(name)) << QByteArray(c.encoding) << c.bom << c.script << c.keyWord << c.compare;
+        }
+    }
+    void decodedInPieces()
+    {
+        QFETCH(QByteArray, encoding);
+        QFETCH(bool, bom);
+        QFETCH(QString, script);
+        QFETCH(QString, keyWord);
+        QFETCH(int, compare);
+        const SearchKey key(keyWord, compare);
+        QTemporaryDir dir;
+        QRandomGenerator rng(quint32(qHash(encoding) ^ qHash(keyWord)));
+        for (const qint64 chunk : {qint64(16), qint64(17), qint64(333), qint64(4096), qint64(4 * 1024 * 1024)}) {
+            const ChunkSize chunkSize(chunk);
+            for (const int asciiLead : {0, 5000}) {
+                // A long ASCII start puts the first telling byte, and the sample, far into the file.
+                const QString text = QString(asciiLead, u'a') + legacyText(rng, script, 600);
+                const QByteArray bytes = encoded(text, encoding, bom);
+                QVERIFY(!bytes.isEmpty());
+                const QString path = writeFile(dir, bytes);
+                QVERIFY2(sameAsReference(path, bytes, key), qPrintable(QStringLiteral("chunk %1, lead %2").arg(chunk).arg(asciiLead)));
+            }
+        }
+    }
+
+    // Bytes that no encoding decodes and UTF-8 that is nearly right: a stray byte, a cut
+    // character, an ISO-2022 shift in text that is otherwise ASCII.
+    void escapedBytes_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<QString>("keyWord");
+        const QByteArray utf8 = QString(u"gr\u00f6\u00dfe \u65e5\u672c kw\r\n"_qs).toUtf8().repeated(300);
+        QTest::newRow("stray byte in UTF-8") << utf8 + "\xff kw " + utf8 << "kw";
+        QTest::newRow("stray byte, non-ASCII keyword") << utf8 + "\xff" + utf8 << u"\u00f6\u00df"_qs;
+        QTest::newRow("cut character at the end") << utf8 + "kw \xe6\x97" << "kw";
+        QTest::newRow("ISO-2022 shift in ASCII") << QByteArray("kw line\r\n").repeated(200) + "\x1b$B$3$s\x1b(B kw\n" << "kw";
+        QTest::newRow("ESC without a shift") << QByteArray("kw \x1b[0m\n").repeated(300) << "kw";
+        QTest::newRow("binary") << QByteArray("\0\x01\xfe kw\xff\r", 8).repeated(500) << "kw";
+    }
+    void escapedBytes()
+    {
+        QFETCH(QByteArray, bytes);
+        QFETCH(QString, keyWord);
         QTemporaryDir dir;
         const QString path = writeFile(dir, bytes);
-        const QStringList latin1 = describe(scanText(QString::fromLatin1(bytes), SearchKey("kw", 0)));
-        QCOMPARE(describe(scanFile(path, SearchKey("kw", 0))), latin1);
-        QCOMPARE(describe(scanFile(path, SearchKey("KW", 1))), latin1);
-        QCOMPARE(describe(scanFile(path, SearchKey(u"\u00e9 k"_qs, 0))).size(), latin1.size());
-        QVERIFY(scanFile(path, SearchKey(u"\u65e5"_qs, 0)).empty());
-        FileScanner::setMaxDecodedBytes(64 * 1024 * 1024);
+        for (const qint64 chunk : {qint64(16), qint64(31), qint64(1000), qint64(4 * 1024 * 1024)}) {
+            const ChunkSize chunkSize(chunk);
+            for (const int compare : {0, 1}) {
+                const SearchKey key(keyWord, compare);
+                QVERIFY(!scanText(CTextFile::decode(bytes), key).empty());
+                QVERIFY2(sameAsReference(path, bytes, key), qPrintable(QStringLiteral("chunk %1").arg(chunk)));
+            }
+        }
+    }
+
+    // Occurrences far into a line longer than a line text holds get a stretch of the line
+    // that shows them (the same in every scan); occurrences that one stretch shows share it.
+    void hitFarIntoLongLine_data()
+    {
+        QTest::addColumn<QByteArray>("encoding");
+        QTest::addColumn<QString>("unit");
+        QTest::newRow("UTF-8 bytes") << QByteArray("UTF-8") << "abcd";
+        QTest::newRow("UTF-8 pairs") << QByteArray("UTF-8") << u"\U0001F600"_qs;
+        QTest::newRow("UTF-8 mixed") << QByteArray("UTF-8") << u"\U0001F600x\u65e5"_qs;
+        QTest::newRow("UTF-16 pairs") << QByteArray("UTF-16LE") << u"\U0001F600y"_qs;
+        QTest::newRow("Latin-1") << QByteArray("ISO-8859-1") << u"caf\u00e9"_qs;
+    }
+    void hitFarIntoLongLine()
+    {
+        QFETCH(QByteArray, encoding);
+        QFETCH(QString, unit);
+        const ChunkSize chunkSize(64 * 1024);
+        const QString needle = "NEEDLE";
+        QString line;
+        while (line.size() < 200000) {
+            const qsizetype before = line.size();
+            line += unit;
+            for (const qsizetype at : {qsizetype(100000), qsizetype(100500), qsizetype(180000)}) {
+                if (before < at && line.size() >= at)
+                    line += needle;
+            }
+        }
+        const QString text = "first NEEDLE\r\n" + line + "\nlast";
+        const QByteArray bytes = encoded(text, encoding, encoding.startsWith("UTF-16"));
+        QTemporaryDir dir;
+        const QString path = writeFile(dir, bytes);
+        const SearchKey key(needle, 0);
+        const std::vector<Hit> hits = scanFile(path, key);
+        QCOMPARE(describe(hits), describe(scanText(CTextFile::decode(bytes), key)));
+        QCOMPARE(hits.size(), size_t(4));
+        for (size_t k = 1; k < 4; ++k) {
+            QVERIFY2(hits[k].lineText.contains(needle), qPrintable(QString::number(k)));
+            // The last stretch runs to the line's end.
+            QVERIFY(k == 3 ? hits[k].lineText.endsWith(line.right(40)) : hits[k].lineText.size() >= LineText::MaxChars - 1);
+            QVERIFY(!hits[k].lineText.front().isLowSurrogate() && !hits[k].lineText.back().isHighSurrogate());
+            QCOMPARE(hits[k].column, hits[k].position - 14); // true columns of the whole line
+        }
+        QCOMPARE(hits[2].lineText.constData(), hits[1].lineText.constData()); // one stretch shows both
+        QVERIFY(hits[3].lineText != hits[1].lineText);
+    }
+
+    // A file whose size says 0 but that never ends: each step reads a bounded piece, and the
+    // memory the scan holds stays bounded.
+    void endlessFile()
+    {
+        const QString path = QStringLiteral("/proc/self/pagemap");
+        if (!QFile::exists(path))
+            QSKIP("no /proc/self/pagemap here");
+        for (const SearchKey &key : {SearchKey("kw", 0), SearchKey(u"\u00e9"_qs, 1)}) {
+            FileScanner scanner(path, key);
+            HitBatch hits;
+            QElapsedTimer timer;
+            qint64 longest = 0;
+            qint64 mostHeld = 0;
+            for (int k = 0; k < 60; ++k) {
+                timer.start();
+                QVERIFY(scanner.step(hits));
+                longest = std::max(longest, timer.elapsed());
+                mostHeld = std::max(mostHeld, scanner.bytesHeld());
+                hits.clear();
+            }
+            QVERIFY2(longest < 100, qPrintable(QStringLiteral("a step took %1 ms").arg(longest)));
+            QVERIFY2(mostHeld < 64 * 1024 * 1024, qPrintable(QStringLiteral("held %1 bytes").arg(mostHeld)));
+            QVERIFY(mostHeld > 0);
+        }
+    }
+
+    // A file whose size says 0 but that holds text is read to its end.
+    void sizeZeroFile()
+    {
+        // The command line of this very program, with NUL bytes between its arguments.
+        const QString path = QStringLiteral("/proc/self/cmdline");
+        QFile file(path);
+        if (!file.open(QIODevice::ReadOnly))
+            QSKIP("no /proc/self/cmdline here");
+        const QByteArray bytes = file.readAll();
+        const SearchKey key("filescanner", 0);
+        QVERIFY(!scanText(CTextFile::decode(bytes), key).empty());
+        QVERIFY(sameAsReference(path, bytes, key));
     }
 
     void unreadable_data()

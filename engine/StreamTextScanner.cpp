@@ -1,0 +1,121 @@
+#include "StreamTextScanner.h"
+
+#include "CaseFold.h"
+
+#include <algorithm>
+
+namespace {
+
+// Units an occurrence needs after its start before it is taken: its line text and, after a
+// CR, the unit that tells CR LF.
+constexpr qsizetype TextAhead = LineText::MaxChars + 2;
+// Units kept before the search position: the line text of a later occurrence may begin there.
+constexpr qint64 TextBehind = LineText::MaxChars + 1;
+// What is no longer needed is dropped once it is this large (or half of what is held).
+constexpr qint64 DropUnits = 64 * 1024;
+
+} // namespace
+
+StreamTextScanner::StreamTextScanner(const SearchKey &key)
+    : m_key(key)
+    , m_window(m_key.pattern())
+{
+}
+
+void StreamTextScanner::append(QStringView piece, bool last)
+{
+    dropBefore(m_from - TextBehind);
+    m_text.append(piece);
+    if (m_key.ignoreCase()) {
+        qsizetype end = m_text.size();
+        // A pair folds as one character: its first half waits for the second.
+        if (!last && end > m_folded.size() && m_text.at(end - 1).isHighSurrogate())
+            --end;
+        if (end > m_folded.size())
+            m_folded.append(CaseFold::fold(QStringView(m_text).mid(m_folded.size(), end - m_folded.size())));
+    }
+    m_last = last;
+}
+
+bool StreamTextScanner::next(Hit &hit)
+{
+    if (m_done)
+        return false;
+    if (m_key.isEmpty()) {
+        m_done = m_last;
+        return false;
+    }
+    const QString &haystack = m_key.ignoreCase() ? m_folded : m_text;
+    const QString &pattern = m_key.pattern();
+    const qsizetype from = qsizetype(m_from - m_base);
+    // Until the text ends, an occurrence is taken only with TextAhead units after its start.
+    const qsizetype end = m_last ? haystack.size()
+                                 : haystack.size() - std::max(pattern.size(), TextAhead) + pattern.size();
+    const qsizetype at = end - from >= pattern.size() ? QStringView(haystack).left(end).indexOf(pattern, from) : -1;
+    if (at < 0) {
+        if (m_last)
+            m_done = true;
+        else
+            m_from = m_base + std::max(from, end - pattern.size() + 1);
+        return false;
+    }
+    const qint64 index = m_base + at;
+    countLinesThrough(index);
+    hit.line = m_lineNo;
+    hit.column = std::max<qint64>(0, index + 1 - m_lineStart);
+    hit.position = index + 1;
+    const qint64 start = m_window.place(index, m_lineStart);
+    if (start >= 0) {
+        qsizetype textFrom = qsizetype(m_lineStart + start - m_base);
+        const qsizetype asked = textFrom;
+        m_lineText = LineText::textFrom(m_text, textFrom);
+        if (textFrom != asked)
+            m_window.startedLater();
+    }
+    hit.lineText = m_lineText;
+    m_from = index + 1;
+    return true;
+}
+
+// Counts the line ends of the units up to and including index, as TextScanner does.
+void StreamTextScanner::countLinesThrough(qint64 index)
+{
+    if (index < m_counted)
+        return;
+    const char16_t *u = reinterpret_cast<const char16_t *>(m_text.constData()) - m_base;
+    const qint64 held = m_base + m_text.size();
+    char16_t before = m_beforeCounted;
+    for (qint64 k = m_counted; k <= index; ++k) {
+        const char16_t c = u[k];
+        if (c > u'\r' || (c != u'\r' && c != u'\n')) {
+            before = c;
+            continue;
+        }
+        if (c == u'\r' || before != u'\r')
+            ++m_lineNo;
+        // A CR that an LF follows ends its line after the LF.
+        m_lineStart = (c == u'\r' && k + 1 < held && u[k + 1] == u'\n') ? k + 2 : k + 1;
+        before = c;
+    }
+    m_beforeCounted = before;
+    m_counted = index + 1;
+}
+
+// Drops the units before index, once that is worth moving the rest for.
+void StreamTextScanner::dropBefore(qint64 index)
+{
+    // The last unit stays: a CR at the end still needs the unit after it.
+    const qint64 n = std::min<qint64>(index - m_base, m_text.size() - 1);
+    if (n <= 0 || (n < DropUnits && n < m_text.size() / 2))
+        return;
+    countLinesThrough(m_base + n - 1);
+    m_text.remove(0, qsizetype(n));
+    if (m_key.ignoreCase())
+        m_folded.remove(0, qsizetype(std::min<qint64>(n, m_folded.size())));
+    m_base += n;
+}
+
+qint64 StreamTextScanner::bytesHeld() const
+{
+    return qint64(m_text.capacity() + m_folded.capacity() + m_lineText.size()) * qint64(sizeof(char16_t));
+}
