@@ -65,14 +65,14 @@ struct ConverterCloser
 struct Sink
 {
     char16_t *w;
-    std::vector<qint64> *offsets;
+    qint64 *offsets; // null when not wanted
     qint64 *escaped;
 
     void unit(char16_t u, qint64 at)
     {
         *w++ = u;
         if (offsets)
-            offsets->push_back(at);
+            *offsets++ = at;
     }
     void escape(unsigned char byte, qint64 at)
     {
@@ -185,7 +185,7 @@ qsizetype TextDecoder::State::decodeBuiltIn(const unsigned char *p, qsizetype n,
         sink.w += n;
         if (sink.offsets) {
             for (qsizetype i = 0; i < n; ++i)
-                sink.offsets->push_back(base + i);
+                *sink.offsets++ = base + i;
         }
         return n;
     case Kind::Unknown:
@@ -214,9 +214,9 @@ qsizetype TextDecoder::State::decodeUtf8(const unsigned char *p, qsizetype n, qi
                     const unsigned char b = p[i + k];
                     if ((b & 0xC0) == 0x80)
                         continue;
-                    sink.offsets->push_back(base + i + k);
+                    *sink.offsets++ = base + i + k;
                     if (b >= 0xF0)
-                        sink.offsets->push_back(base + i + k);
+                        *sink.offsets++ = base + i + k;
                 }
             }
             i += valid;
@@ -483,7 +483,11 @@ void TextDecoder::decode(QByteArrayView bytes, bool last, QString &out,
     // Every built-in decoder gives at most one unit a byte.
     const qsizetype start = out.size();
     out.resize(start + d->carry.size() + bytes.size());
-    Sink sink{reinterpret_cast<char16_t *>(out.data()) + start, offsets, &d->escaped};
+    const size_t offsetsStart = offsets ? offsets->size() : 0;
+    if (offsets)
+        offsets->resize(offsetsStart + size_t(d->carry.size() + bytes.size()));
+    Sink sink{reinterpret_cast<char16_t *>(out.data()) + start,
+              offsets ? offsets->data() + offsetsStart : nullptr, &d->escaped};
     const auto *p = reinterpret_cast<const unsigned char *>(bytes.data());
     qsizetype n = bytes.size();
     if (!d->carry.isEmpty()) {
@@ -519,5 +523,7 @@ void TextDecoder::decode(QByteArrayView bytes, bool last, QString &out,
                          base, true, rest.size(), sink);
     }
     out.resize(sink.w - reinterpret_cast<char16_t *>(out.data()));
+    if (offsets)
+        offsets->resize(size_t(sink.offsets - offsets->data()));
     d->position += bytes.size();
 }
