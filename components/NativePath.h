@@ -36,6 +36,10 @@ QString display(QStringView path);
 // deeper than PATH_MAX can be read. -1 with errno set on failure.
 int open(const QByteArray &native, int flags);
 int stat(const QByteArray &native, struct stat &st);
+// The calling thread keeps the descriptors of the last long path's folders for the next
+// call (two at most); this closes them, so that nothing stays open between searches (an
+// open folder keeps its file system busy).
+void releaseKeptFolders();
 #endif
 
 } // namespace NativePath

@@ -69,11 +69,7 @@ class KeptFolders
 {
 public:
     KeptFolders() = default;
-    ~KeptFolders()
-    {
-        closeFd(m_parent.fd);
-        closeFd(m_folder.fd);
-    }
+    ~KeptFolders() { release(); }
     KeptFolders(const KeptFolders &) = delete;
     KeptFolders &operator=(const KeptFolders &) = delete;
 
@@ -114,6 +110,12 @@ public:
         m_folder = {folder.toByteArray(), fd};
         errno = error;
         return fd;
+    }
+
+    void release()
+    {
+        closeFd(std::exchange(m_parent.fd, -1));
+        closeFd(std::exchange(m_folder.fd, -1));
     }
 
 private:
@@ -168,6 +170,11 @@ int open(const QByteArray &native, int flags)
     if (!splitLong(native, folderFd, name))
         return -1;
     return ::openat(folderFd, name.constData(), flags);
+}
+
+void releaseKeptFolders()
+{
+    keptFolders().release();
 }
 
 int stat(const QByteArray &native, struct stat &st)

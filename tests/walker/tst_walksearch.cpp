@@ -54,7 +54,14 @@ class TestWalkSearch : public QObject
     Q_OBJECT
 
 private slots:
-    void initTestCase() { PendingMessages::setSliceMs(0); }
+    void initTestCase()
+    {
+        PendingMessages::setSliceMs(0);
+        // Made once: making and removing 10,000 levels takes longer than searching them.
+        m_deepBottom = WalkFixtures::makeChain(m_deep.path(), 10000, "d", "bottom.txt", "a needle\n");
+        QVERIFY(!m_deepBottom.isEmpty());
+    }
+    void cleanupTestCase() { QVERIFY(WalkFixtures::removeTree(m_deep.path() + "/d")); }
 
     void bothWays_data()
     {
@@ -92,14 +99,10 @@ private slots:
     void deepTree()
     {
         QFETCH(bool, lookAhead);
-        QTemporaryDir dir;
-        const QByteArray bottom = WalkFixtures::makeChain(dir.path(), 10000, "d", "bottom.txt", "a needle\n");
-        QVERIFY(!bottom.isEmpty());
         int result = 1;
-        const QList<Hit> hits = search(dir.path(), lookAhead, &result);
+        const QList<Hit> hits = search(m_deep.path(), lookAhead, &result);
         QCOMPARE(result, 0);
-        QCOMPARE(hits, QList<Hit>({{"a needle", QFile::decodeName(bottom) + "/bottom.txt"}}));
-        QVERIFY(WalkFixtures::removeTree(dir.path() + "/d"));
+        QCOMPARE(hits, QList<Hit>({{"a needle", QFile::decodeName(m_deepBottom) + "/bottom.txt"}}));
     }
 
     // A linked root is searched as its folder, under the path as given; a link to a folder
@@ -121,6 +124,10 @@ private slots:
         QCOMPARE(result, 0);
         QCOMPARE(hits, QList<Hit>({{"needle", dir.path() + "/link/f.txt"}}));
     }
+
+private:
+    QTemporaryDir m_deep;
+    QByteArray m_deepBottom;
 };
 
 QTEST_GUILESS_MAIN(TestWalkSearch)
