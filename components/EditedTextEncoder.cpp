@@ -108,9 +108,8 @@ std::optional<TextSnapshot> EditedTextEncoder::encode(const QString &text,
 
 bool EditedTextEncoder::isStateful() const
 {
-    const QByteArray &name = m_format.encoding;
-    return name.contains("2022") || name.startsWith("HZ") || name.startsWith("hz")
-        || name.compare("UTF-7", Qt::CaseInsensitive) == 0;
+    const QByteArray name = m_format.encoding.toUpper();
+    return name.contains("2022") || name.startsWith("HZ") || name == "UTF-7";
 }
 
 std::optional<QByteArray> EditedTextEncoder::spliced(const QString &text,

@@ -23,10 +23,11 @@ public:
     // The most characters a file may have to be loaded.
     static constexpr int MaxLength = 16000;
     // The most bytes that can hold MaxLength characters in any encoding, so that a larger file
-    // is refused unread. A unit of text takes at most 4 bytes as a character (UTF-32, GB18030,
-    // a UTF-8 surrogate pair) and at most 8 with the ISO-2022 shifts that may precede it
-    // (ISO-2022-CN-EXT: a 4-byte designation, a 2-byte single shift, 2 bytes of character);
-    // a byte that does not decode, an empty shift among them, is one unit. Plus a 4-byte BOM.
+    // is refused unread. A unit of text takes at most 4 bytes as a character (UTF-32, the
+    // four-byte codes of GB18030) and at most 8 with the ISO-2022 shifts that may precede it
+    // (ISO-2022-CN-EXT: a 4-byte designation, a 2-byte single shift, 2 bytes of character).
+    // Bytes that do not decode, shifts with nothing between them too, become escapes, at least
+    // one unit for every 2 bytes. Plus a BOM of 4 bytes at most.
     static constexpr qint64 MaxFileBytes = qint64(MaxLength) * 8 + 4;
 
     explicit FormFileView(QWidget *parent = nullptr);
