@@ -1,0 +1,123 @@
+#include "EncodingDetectorCandidates.h"
+
+#include <QByteArray>
+
+#include <unicode/ucnv.h>
+
+#include <cstring>
+
+namespace {
+
+struct CandidateSpec
+{
+    const char *encoding;
+    // Names of the languages written in it, separated by spaces.
+    const char *languages;
+};
+
+// ICU converter names chosen to decode every character the encoding's files carry: "Shift_JIS"
+// is ICU's CP932 (NEC and IBM rows included), "EUC-JP" holds JIS X 0212, "GBK" is windows-936
+// (0x80 is the euro sign, which GB18030 lacks), "windows-949" is EUC-KR with the UHC syllables.
+const CandidateSpec multiByteSpecs[] = {
+    {"Shift_JIS", "ja"},
+    {"EUC-JP", "ja"},
+    {"ISO-2022-JP", "ja"},
+    {"GB18030", "zh_CN zh_TW"},
+    {"GBK", "zh_CN"},
+    {"Big5", "zh_TW"},
+    {"EUC-KR", "ko"},
+    {"windows-949", "ko"},
+};
+
+constexpr const char *western = "de fr es it pt nl sv et";
+constexpr const char *central = "pl cs hu ro";
+constexpr const char *cyrillic = "ru uk bg";
+constexpr const char *baltic = "lt lv et";
+
+const CandidateSpec singleByteSpecs[] = {
+    {"windows-1252", western},
+    {"windows-1250", central},
+    {"windows-1251", cyrillic},
+    {"windows-1253", "el"},
+    {"windows-1254", "tr"},
+    {"windows-1255", "he"},
+    {"windows-1256", "ar"},
+    {"windows-1257", baltic},
+    {"windows-1258", "vi"},
+    {"KOI8-R", "ru bg"},
+    {"KOI8-U", "uk ru"},
+    {"ISO-8859-1", western},
+    {"ISO-8859-15", western},
+    {"ISO-8859-2", central},
+    {"ISO-8859-5", cyrillic},
+    {"ISO-8859-7", "el"},
+    {"ISO-8859-9", "tr"},
+    {"ISO-8859-8", "he"},
+    {"ISO-8859-6", "ar"},
+    {"ISO-8859-13", baltic},
+    {"ISO-8859-4", baltic},
+};
+
+// Each upper byte on its own; one that does not decode reads as U+FFFD.
+std::array<char16_t, 128> upperHalf(const char *encoding)
+{
+    std::array<char16_t, 128> upper;
+    upper.fill(u'\uFFFD');
+    UErrorCode status = U_ZERO_ERROR;
+    UConverter *converter = ucnv_open(encoding, &status);
+    for (int b = 0x80; U_SUCCESS(status) && b <= 0xFF; ++b) {
+        const char byte = char(b);
+        UChar out[2];
+        UErrorCode one = U_ZERO_ERROR;
+        ucnv_resetToUnicode(converter);
+        ucnv_setToUCallBack(converter, UCNV_TO_U_CALLBACK_STOP, nullptr, nullptr, nullptr, &one);
+        if (ucnv_toUChars(converter, out, 2, &byte, 1, &one) == 1 && U_SUCCESS(one))
+            upper[b - 0x80] = out[0];
+    }
+    ucnv_close(converter);
+    return upper;
+}
+
+} // namespace
+
+const EncodingDetectorCandidates &EncodingDetectorCandidates::instance()
+{
+    static const EncodingDetectorCandidates candidates;
+    return candidates;
+}
+
+EncodingDetectorCandidates::EncodingDetectorCandidates()
+{
+    for (const EncodingFrequency::LanguageModel &model : EncodingFrequency::languageModels())
+        m_languages.emplace_back(model);
+    for (const CandidateSpec &spec : multiByteSpecs) {
+        MultiByte candidate{spec.encoding, std::strcmp(spec.encoding, "ISO-2022-JP") == 0, {}};
+        for (const QByteArray &name : QByteArray(spec.languages).split(' '))
+            candidate.languages.push_back(language(name));
+        m_multiByte.push_back(std::move(candidate));
+    }
+    for (const CandidateSpec &spec : singleByteSpecs) {
+        std::vector<const FrequencyCosts *> languages;
+        for (const QByteArray &name : QByteArray(spec.languages).split(' '))
+            languages.push_back(language(name));
+        SingleByte candidate{spec.encoding, upperHalf(spec.encoding), {}, languages, {}};
+        for (int i = 0; i < 128; ++i)
+            candidate.upperSymbols[i] = FrequencyCosts::symbol(candidate.upper[i]);
+        for (const FrequencyCosts *costs : languages) {
+            std::array<std::uint8_t, 128> byteCosts;
+            for (int i = 0; i < 128; ++i)
+                byteCosts[i] = costs->cost(candidate.upper[i]);
+            candidate.costs.push_back(byteCosts);
+        }
+        m_singleByte.push_back(std::move(candidate));
+    }
+}
+
+const FrequencyCosts *EncodingDetectorCandidates::language(const QByteArray &name) const
+{
+    for (const FrequencyCosts &costs : m_languages) {
+        if (name == costs.name())
+            return &costs;
+    }
+    Q_UNREACHABLE();
+}

@@ -1,0 +1,69 @@
+#include "EncodingDetectorSample.h"
+
+#include <algorithm>
+
+namespace {
+
+// An ASCII run longer than this keeps this many bytes at each end.
+constexpr qsizetype RunEnd = 3;
+
+bool isAscii(char c)
+{
+    return static_cast<unsigned char>(c) < 0x80;
+}
+
+} // namespace
+
+EncodingDetectorSample::EncodingDetectorSample(QByteArrayView sample)
+{
+    for (qsizetype i = 0; i + 1 < sample.size() && !m_shifts; ++i)
+        m_shifts = sample[i] == '\x1B' && (sample[i + 1] == '$' || sample[i + 1] == '(');
+    if (m_shifts)
+        m_bytes = sample.first(std::min(sample.size(), RatedBytes)).toByteArray(); // shift state spans runs
+    else
+        condense(sample);
+    for (const char c : m_bytes)
+        ++m_histogram[static_cast<unsigned char>(c)];
+    for (int b = 0; b < 0x80; ++b)
+        m_ascii += m_histogram[b];
+    countPairs();
+}
+
+void EncodingDetectorSample::condense(QByteArrayView sample)
+{
+    m_bytes.reserve(std::min(sample.size(), RatedBytes));
+    qsizetype i = 0;
+    while (i < sample.size() && m_bytes.size() < RatedBytes) {
+        if (!isAscii(sample[i])) {
+            m_bytes += sample[i++];
+            continue;
+        }
+        qsizetype end = i;
+        while (end < sample.size() && isAscii(sample[end]))
+            ++end;
+        if (end - i > 2 * RunEnd) {
+            m_bytes += sample.sliced(i, RunEnd);
+            m_bytes += sample.sliced(end - RunEnd, RunEnd);
+        } else {
+            m_bytes += sample.sliced(i, end - i);
+        }
+        i = end;
+    }
+}
+
+void EncodingDetectorSample::countPairs()
+{
+    std::vector<std::uint16_t> counts(0x10000);
+    std::vector<std::uint16_t> keys;
+    for (qsizetype i = 0; i + 1 < m_bytes.size(); ++i) {
+        if (isAscii(m_bytes[i]) && isAscii(m_bytes[i + 1]))
+            continue;
+        const std::uint16_t key = std::uint16_t(static_cast<unsigned char>(m_bytes[i]) << 8
+                                                | static_cast<unsigned char>(m_bytes[i + 1]));
+        if (counts[key]++ == 0)
+            keys.push_back(key);
+    }
+    m_pairs.reserve(keys.size());
+    for (const std::uint16_t key : keys)
+        m_pairs.push_back({static_cast<unsigned char>(key >> 8), static_cast<unsigned char>(key & 0xFF), counts[key]});
+}

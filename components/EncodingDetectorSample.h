@@ -1,0 +1,44 @@
+#pragma once
+
+#include <QByteArray>
+#include <QByteArrayView>
+
+#include <array>
+#include <cstdint>
+#include <vector>
+
+// The part of a sample the detector rates, and its byte counts. Long ASCII runs are cut to
+// their ends: every candidate reads them alike, and past two ASCII bytes each of the
+// multi-byte encodings is back at a character's start, so the rest decodes as in the sample.
+class EncodingDetectorSample
+{
+public:
+    // Rated at most: more text does not change the ranking, only its cost.
+    static constexpr qsizetype RatedBytes = 16 * 1024;
+
+    explicit EncodingDetectorSample(QByteArrayView sample);
+
+    QByteArrayView bytes() const { return m_bytes; }
+    // ESC followed by '$' or '(' (an ISO-2022 shift): the text is then kept as it is.
+    bool hasShifts() const { return m_shifts; }
+    std::int64_t count(unsigned char byte) const { return m_histogram[byte]; }
+    std::int64_t asciiBytes() const { return m_ascii; }
+    std::int64_t upperBytes() const { return m_bytes.size() - m_ascii; }
+    // Each pair of neighbouring bytes of which one is above 0x7F, with its count.
+    struct Pair
+    {
+        unsigned char first, second;
+        std::int64_t count;
+    };
+    const std::vector<Pair> &upperPairs() const { return m_pairs; }
+
+private:
+    void condense(QByteArrayView sample);
+    void countPairs();
+
+    QByteArray m_bytes;
+    bool m_shifts = false;
+    std::array<std::int64_t, 256> m_histogram{};
+    std::int64_t m_ascii = 0;
+    std::vector<Pair> m_pairs;
+};
