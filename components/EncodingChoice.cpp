@@ -3,6 +3,7 @@
 #include "EncodingDetector.h"
 #include "TextCodec.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace EncodingChoice {
@@ -13,20 +14,25 @@ using TextCodec::Unicode;
 
 constexpr char kEsc = '\x1B';
 
-// True when bytes hold ESC '$' or ESC '(' (an ISO-2022 designation).
-bool hasIso2022Shift(QByteArrayView bytes)
+// True when bytes may be ISO-2022 text: seven bits only, with a designation of a double-byte
+// set (ESC '$') or of JIS katakana (ESC '(' 'I'). Terminal output in UTF-8 holds ESC '(' 'B'
+// (back to ASCII) and high bytes; that stays UTF-8.
+bool mayBeIso2022(QByteArrayView bytes)
 {
     const char *p = bytes.data();
     const char *const end = p + bytes.size();
-    while (p < end) {
+    bool designation = false;
+    while (!designation && p < end) {
         const void *esc = std::memchr(p, kEsc, size_t(end - p));
         if (!esc)
             return false;
         p = static_cast<const char *>(esc) + 1;
-        if (p < end && (*p == '$' || *p == '('))
-            return true;
+        designation = (p < end && *p == '$') || (end - p >= 2 && p[0] == '(' && p[1] == 'I');
     }
-    return false;
+    if (!designation)
+        return false;
+    return std::none_of(bytes.begin(), bytes.end(),
+                        [](char b) { return static_cast<unsigned char>(b) > 0x7F; });
 }
 
 // UTF-8 with a few bytes that do not decode (a stray byte, a character cut in two) among many
@@ -116,8 +122,7 @@ TextFormat choose(QByteArrayView head, QByteArrayView sample)
         return format;
     bool cut = false;
     const bool utf8 = TextCodec::validUtf8Prefix(sample, &cut) == sample.size() || cut;
-    const bool shifts = hasIso2022Shift(sample);
-    if (!shifts && (utf8 || isNearlyUtf8(sample)))
+    if (!mayBeIso2022(sample) && (utf8 || isNearlyUtf8(sample)))
         return format;
     // A NUL marks a binary file: one character a byte keeps its ASCII strings searchable.
     if (std::memchr(sample.data(), 0, size_t(sample.size()))) {

@@ -11,6 +11,9 @@
 // Guaranteed: without a BOM, a sample that is valid UTF-8 (a character cut by the sample's end
 // allowed) and holds no ESC followed by '$' or '(' (an ISO-2022 shift) is read as UTF-8. So a
 // text that is valid UTF-8 through and through without such a pair is UTF-8, whatever else.
+// (With such a pair it is still UTF-8 unless it may be ISO-2022 text: seven bits only, with a
+// double-byte or katakana designation. UTF-8 with a few bytes that do not decode among many
+// characters that do is UTF-8 too, those bytes read as escapes.)
 namespace EncodingChoice {
 
 // The sample is at most this many bytes.

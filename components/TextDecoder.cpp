@@ -516,12 +516,6 @@ void TextDecoder::decode(QByteArrayView bytes, bool last, QString &out,
         const qsizetype used = d->decodeBuiltIn(p, n, base, last, n, sink);
         d->carry = QByteArray(reinterpret_cast<const char *>(p + used), n - used);
     }
-    if (last && !d->carry.isEmpty()) {
-        const qint64 base = d->position + bytes.size() - d->carry.size();
-        const QByteArray rest = std::exchange(d->carry, QByteArray());
-        d->decodeBuiltIn(reinterpret_cast<const unsigned char *>(rest.constData()), rest.size(),
-                         base, true, rest.size(), sink);
-    }
     out.resize(sink.w - reinterpret_cast<char16_t *>(out.data()));
     if (offsets)
         offsets->resize(size_t(sink.offsets - offsets->data()));

@@ -347,6 +347,9 @@ void TestTextFile::decodeFormats_data()
     QTest::newRow("ESC without an ISO-2022 shift stays UTF-8")
         << QByteArray("\x1B[1mbold\x1B[0m caf\xC3\xA9\n") << QByteArray("UTF-8") << false
         << QStringLiteral("\x1B[1mbold\x1B[0m café\n") << "\n";
+    QTest::newRow("terminal output: ESC ( B among UTF-8 stays UTF-8")
+        << QByteArray("\x1B(B\x1B[m caf\xC3\xA9 \x1B$") << QByteArray("UTF-8") << false
+        << QStringLiteral("\x1B(B\x1B[m café \x1B$") << "\n";
     QTest::newRow("a BOM inside UTF-8 is a character")
         << QByteArray("a\n\xEF\xBB\xBF" "b") << QByteArray("UTF-8") << false
         << u16(u"a\n\uFEFFb") << "\n";
@@ -436,6 +439,12 @@ void TestTextFile::legacyEncodings_data()
                                       << u16(kJapanese) << "\r\n";
     QTest::newRow("EUC-JP, LF") << hex(kJapaneseEucJpLf) << QByteArray("EUC-JP") << japaneseLf()
                                 << "\n";
+    QTest::newRow("ISO-2022-JP")
+        << hex("1b24423863475a244f472d24472422246b21234c3e4130244f245e24404c35242421231b28420a"
+               "1b24422449243324474038246c243f242b244824732448382b4576242c2444242b244c21231b28420a")
+        << QByteArray("ISO-2022-JP")
+        << QStringLiteral("吾輩は猫である。名前はまだ無い。\nどこで生れたかとんと見当がつかぬ。\n")
+        << "\n";
     QTest::newRow("GB18030")
         << hex("b4bac3dfb2bbbef5cffea3acb4a6b4a6cec5cce4c4f1a1a3d2b9c0b4b7e7d3eac9f9a3acbba8c2e4d6aa"
                "b6e0c9d9a1a3b4b2c7b0c3f7d4c2b9e2a3acd2c9cac7b5d8c9cfcbaaa1a3bed9cdb7cdfbc3f7d4c2a3ac"
