@@ -3,6 +3,7 @@
 #include "Hit.h"
 #include "HitBatch.h"
 #include "SearchKey.h"
+#include "StreamTextScanner.h"
 #include "TextScanner.h"
 
 #include <QElapsedTimer>
@@ -235,6 +236,44 @@ private slots:
         }
     }
 
+    // The streaming text scan against the scan of the whole text, with the text cut into
+    // pieces of every size down to one unit: between the halves of a pair that folds, between
+    // CR and LF, inside the keyword.
+    void streamedText_data()
+    {
+        QTest::addColumn<QString>("keyWord");
+        QTest::addColumn<int>("compare");
+        QTest::newRow("pair that folds") << u"\U00010428x"_qs << 1;
+        QTest::newRow("exact pair") << u"\U00010400"_qs << 0;
+        QTest::newRow("CR LF") << "\r\n" << 0;
+        QTest::newRow("starts with LF") << "\nab" << 0;
+        QTest::newRow("letters") << "Ab" << 1;
+    }
+    void streamedText()
+    {
+        QFETCH(QString, keyWord);
+        QFETCH(int, compare);
+        const SearchKey key(keyWord, compare);
+        const QStringList parts = {u"\U00010400"_qs, u"\U00010428"_qs, "x", "X", "\r", "\n", "ab", "AB", u"\u00e9"_qs};
+        QRandomGenerator rng(quint32(qHash(keyWord)));
+        for (int round = 0; round < 30; ++round) {
+            QString text;
+            for (int k = 0; k < 50 + round * 40; ++k)
+                text += parts.at(int(rng.bounded(quint32(parts.size()))));
+            StreamTextScanner scanner(key);
+            std::vector<Hit> hits;
+            for (qsizetype at = 0; at < text.size();) {
+                const qsizetype n = std::min<qsizetype>(text.size() - at, 1 + rng.bounded(round % 3 == 0 ? 3 : 40));
+                scanner.append(QStringView(text).mid(at, n), at + n == text.size());
+                at += n;
+                for (Hit hit; scanner.next(hit);)
+                    hits.push_back(hit);
+            }
+            QVERIFY(scanner.done());
+            QCOMPARE(describe(hits), describe(scanText(text, key)));
+        }
+    }
+
     // Text in legacy and UTF-16 encodings, decoded a piece at a time: pieces cut characters,
     // CR LF pairs and ISO-2022 escape sequences, and the values stay those of the whole text.
     void decodedInPieces_data()
@@ -266,6 +305,9 @@ private slots:
             {"UTF-16BE", true, japanese, u"\u8a9e\u306e"_qs, 0},
             {"UTF-16LE", true, u"\U0001F600\U0001F601"_qs, u"\U0001F601"_qs, 0},
             {"UTF-16LE", true, japanese, "\r\n", 0},
+            // Pairs that fold as one character, also when a piece ends between their halves.
+            {"UTF-16LE", true, u"\U00010400\U00010401 "_qs, u"\U00010428"_qs, 1},
+            {"GB18030", false, u"\U00010400\u4e2d "_qs, u"\U00010428\u4e2d"_qs, 1},
         };
         for (const Case &c : cases) {
             const QString name = QStringLiteral("%1 %2 %3").arg(c.encoding).arg(c.compare).arg(c.keyWord.size());

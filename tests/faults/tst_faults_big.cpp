@@ -1,9 +1,14 @@
 // Inputs too big to hold: a 2 GiB sparse file, one line of 200 MB with 10,000 occurrences,
-// and big files cut short or grown while they are searched. The search must finish with
-// the right occurrences and without its memory growing with the file.
+// big files in every kind of encoding, and big files cut short or grown while they are
+// searched. The search must finish with the right occurrences and without its memory growing
+// with the file.
 
 #include "FaultFiles.h"
 #include "SearchRecorder.h"
+
+#include <CTextFile.h>
+#include <SearchKey.h>
+#include <TextScanner.h>
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -20,6 +25,8 @@ class tst_faults_big : public QObject
 private slots:
     void sparse2GiB();
     void hugeLine();
+    void bigFileEveryEncoding_data();
+    void bigFileEveryEncoding();
     void bigFileCutWhileSearched_data();
     void bigFileCutWhileSearched();
 };
@@ -42,6 +49,32 @@ public:
 private:
     qint64 m_base = 0;
 };
+
+QByteArray encoded(const QString &text, const QByteArray &encoding, bool bom)
+{
+    TextFormat format;
+    format.encoding = encoding;
+    format.bom = bom;
+    return CTextFile::encode(text, format);
+}
+
+QString describe(const SearchRecorder::Hit &hit)
+{
+    return QStringLiteral("%1 %2 %3 |%4|").arg(hit.selY).arg(hit.selX).arg(hit.position).arg(hit.line);
+}
+
+// What the plain algorithm reports for a file: its whole text decoded, then searched.
+QStringList plainHits(const QString &path, const QString &keyWord, int compare)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return {QStringLiteral("unreadable")};
+    TextScanner scanner(CTextFile::decode(file.readAll()), SearchKey(keyWord, compare));
+    QStringList out;
+    for (Hit hit; scanner.next(hit);)
+        out << describe({int(hit.line), int(hit.column), int(hit.position), hit.lineText, QString()});
+    return out;
+}
 
 } // namespace
 
@@ -114,6 +147,68 @@ void tst_faults_big::hugeLine()
     }
     // The line as text is 400 MB; a copy per occurrence would be far more.
     QVERIFY2(grown < 1024, qPrintable(QStringLiteral("memory grew by %1 MiB").arg(grown)));
+}
+
+void tst_faults_big::bigFileEveryEncoding_data()
+{
+    QTest::addColumn<QByteArray>("encoding");
+    QTest::addColumn<bool>("bom");
+    QTest::addColumn<QString>("head");
+    QTest::addColumn<QString>("tail");
+    QTest::addColumn<QString>("keyWord");
+    QTest::addColumn<int>("compare");
+    const QString japanese = u"\u3053\u308c\u306f\u65e5\u672c\u8a9e\u306e\u6587\u7ae0\u3067\u3059 NEEDLE\r\n"_qs;
+    QTest::newRow("UTF-8, non-ASCII keyword, case ignored")
+        << QByteArray("UTF-8") << false << u"Die Gr\u00f6\u00dfe GR\u00d6\u1e9eE\n"_qs << u"gr\u00f6\u00dfe\n"_qs
+        << u"gr\u00f6\u00dfe"_qs << 1;
+    QTest::newRow("UTF-8, one KELVIN SIGN at the end")
+        << QByteArray("UTF-8") << false << u"a desk, a DESK\n"_qs << u"DES\u212a desk\n"_qs << "desk" << 1;
+    QTest::newRow("UTF-16 with BOM") << QByteArray("UTF-16LE") << true << japanese << japanese << "NEEDLE" << 0;
+    QTest::newRow("Shift_JIS, Japanese keyword")
+        << QByteArray("Shift_JIS") << false << japanese << japanese << u"\u65e5\u672c\u8a9e"_qs << 0;
+    QTest::newRow("Shift_JIS, ASCII keyword") << QByteArray("Shift_JIS") << false << japanese << japanese << "NEEDLE" << 0;
+    QTest::newRow("Latin-1, case ignored")
+        << QByteArray("ISO-8859-1") << false << u"un caf\u00e9, Caf\u00e9 cr\u00e8me\r\n"_qs << u"CAF\u00c9\r\n"_qs
+        << u"CAF\u00c9"_qs << 1;
+}
+
+// A 70 MiB file in each encoding: its text, then a hole of NUL bytes (sparse), then text
+// again. Every occurrence of the whole file is reported, with the values of its decoded text.
+void tst_faults_big::bigFileEveryEncoding()
+{
+    QFETCH(QByteArray, encoding);
+    QFETCH(bool, bom);
+    QFETCH(QString, head);
+    QFETCH(QString, tail);
+    QFETCH(QString, keyWord);
+    QFETCH(int, compare);
+    QTemporaryDir tmp;
+    const QString path = tmp.filePath(QStringLiteral("big.txt"));
+    // More text first than the encoding's sample takes, so the hole does not decide it.
+    const QByteArray first = encoded(head.repeated(int(128 * 1024 / head.size()) + 1), encoding, bom);
+    const QByteArray last = encoded(tail.repeated(20), encoding, false);
+    QVERIFY(!first.isEmpty() && !last.isEmpty());
+    const qint64 hole = 70 * MiB;
+    {
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        QVERIFY(file.write(first) == first.size());
+        QVERIFY(file.seek(first.size() + hole));
+        QVERIFY(file.write(last) == last.size());
+    }
+    const QStringList expected = plainHits(path, keyWord, compare);
+    QVERIFY(expected.size() > 20);
+
+    MemoryWatch memory;
+    SearchRecorder recorder;
+    QCOMPARE(recorder.run(tmp.path(), QStringLiteral("*.txt"), keyWord, compare), 0);
+    qInfo("%s: %lld occurrences, memory grew by %lld MiB", QTest::currentDataTag(),
+          qlonglong(recorder.hits.size()), qlonglong(memory.grownMiB()));
+    QStringList actual;
+    for (const SearchRecorder::Hit &hit : recorder.hits)
+        actual << describe(hit);
+    QCOMPARE(actual.size(), expected.size());
+    QCOMPARE(actual, expected);
 }
 
 void tst_faults_big::bigFileCutWhileSearched_data()
