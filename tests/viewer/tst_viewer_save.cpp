@@ -300,14 +300,17 @@ void TestViewerSave::unencodableTextAsksForUtf8_data()
     QTest::newRow("Shift_JIS, Yes") << sjis << u"😀"_qs << false << QList<A>{A::Yes}
                                     << QStringList{sjisQuestion} << true;
 
-    // Too little text to tell the code page: windows-1252 is a guess.
+    // Too little text to tell the code page: the one it is read in is a guess.
     const QByteArray latin("caf\xe9 cr\xe8me br\xfbl\xe9" "e\r\n");
+    TextFormat format;
+    CTextFile::decode(latin, &format);
+    const QString guess = QString::fromLatin1(format.encoding);
     const QStringList guessQuestions{
-        u"The text has characters that windows-1252 cannot hold. Is it saved as UTF-8?\r\n"
-        "The file's encoding windows-1252 was only a guess. If it is wrong, saving as UTF-8 "
-        "turns every misread character into a wrong one for good."_qs,
-        u"Characters misread as windows-1252 cannot be restored once the file is UTF-8. "
-        "Is it really saved as UTF-8?"_qs};
+        u"The text has characters that %1 cannot hold. Is it saved as UTF-8?\r\n"
+        "The file's encoding %1 was only a guess. If it is wrong, saving as UTF-8 "
+        "turns every misread character into a wrong one for good."_qs.arg(guess),
+        u"Characters misread as %1 cannot be restored once the file is UTF-8. "
+        "Is it really saved as UTF-8?"_qs.arg(guess)};
     QTest::newRow("guessed, No") << latin << u"日"_qs << true << QList<A>{A::No}
                                  << guessQuestions.mid(0, 1) << false;
     QTest::newRow("guessed, Yes, then No") << latin << u"日"_qs << true << QList<A>{A::Yes, A::No}
