@@ -14,7 +14,7 @@ using Change = TextSpanDiff::Change;
 class CharacterBoundaries
 {
 public:
-    CharacterBoundaries(const TextSnapshot &original, QStringView edited)
+    explicit CharacterBoundaries(const TextSnapshot &original, QStringView edited)
         : m_offsets(original.offsets)
         , m_edited(edited)
     {

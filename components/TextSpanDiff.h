@@ -21,14 +21,14 @@ public:
 
     // wholeLines: each change starts at a line start of both texts and ends at one (or at the
     // end of the text). A line ends after LF, after CR LF and after a CR alone.
-    TextSpanDiff(QStringView original, QStringView edited, bool wholeLines);
+    explicit TextSpanDiff(QStringView original, QStringView edited, bool wholeLines);
 
     // The changes in order; none when the texts are equal.
     std::vector<Change> changes() const;
 
 private:
-    // The changed blocks of lines between the common start and end (in units); empty when the
-    // budget ran out.
+    // Appends the changed blocks of lines between the common start and end (in units); false
+    // when the budget ran out first.
     bool diffLines(std::vector<Change> &out) const;
     // Narrows a block to the units that differ (unless whole lines are kept) and appends it.
     void addChange(std::vector<Change> &out, Change change) const;
