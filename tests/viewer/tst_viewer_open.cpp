@@ -24,16 +24,15 @@
 
 namespace {
 
-QByteArray utf16le(const QString &text)
+QByteArray withBom(QStringConverter::Encoding encoding, const QString &text)
 {
-    auto encode = QStringEncoder(QStringEncoder::Utf16LE, QStringEncoder::Flag::WriteBom);
+    auto encode = QStringEncoder(encoding, QStringEncoder::Flag::WriteBom);
     return encode(text);
 }
 
-QByteArray utf32le(const QString &text)
+QByteArray utf16le(const QString &text)
 {
-    auto encode = QStringEncoder(QStringEncoder::Utf32LE, QStringEncoder::Flag::WriteBom);
-    return encode(text);
+    return withBom(QStringConverter::Utf16LE, text);
 }
 
 // Runs work in a child process whose address space may grow by 256 MiB at most, and gives
@@ -278,8 +277,9 @@ void TestViewerOpen::sizeLimit_data()
         << QByteArray(15999, 'a') + u"😀"_qs.toUtf8() << false;
     // The size check before reading leaves room for the widest encoding.
     QTest::newRow("16000 characters in UTF-32, 64004 bytes")
-        << utf32le(QString(16000, QChar(0x65e5))) << true;
-    QTest::newRow("16001 characters in UTF-32") << utf32le(QString(16001, QChar(0x65e5))) << false;
+        << withBom(QStringConverter::Utf32LE, QString(16000, QChar(0x65e5))) << true;
+    QTest::newRow("16001 characters in UTF-32")
+        << withBom(QStringConverter::Utf32LE, QString(16001, QChar(0x65e5))) << false;
     QTest::newRow("just above the size check") << QByteArray(FormFileView::MaxFileBytes + 1, 'a')
                                                << false;
 }
