@@ -4,6 +4,7 @@
 #include "CPathSplit.h"
 #include "CTextFile.h"
 #include "CWildCard.h"
+#include "LookAheadPipeline.h"
 #include "LookAheadRun.h"
 #include "PendingMessages.h"
 #include "TextHitSource.h"
@@ -41,6 +42,7 @@ ClassKTR::ClassKTR(QObject *parent)
 ClassKTR::~ClassKTR()
 {
     delete CF_D;
+    m_endedAhead.clear();
 }
 
 void ClassKTR::setPath(const QString &path)
@@ -110,8 +112,13 @@ int ClassKTR::Run()
 {
     if (!m_LookAhead)
         return CF_D->Run();
+    m_endedAhead.clear(); // their workers are long gone by now
+    QPointer<ClassKTR> self(this);
     LookAheadRun run(*this);
-    return run.run();
+    const int result = run.run();
+    if (self)
+        m_endedAhead.push_back(run.takePipeline());
+    return result;
 }
 
 const SearchKey &ClassKTR::currentKey()

@@ -6,12 +6,14 @@
 #include <QString>
 
 #include <memory>
+#include <vector>
 
 class CFile;
 class CPathSplit;
 class CTextFile;
 class CWildCard;
 class HitSource;
+class LookAheadPipeline;
 
 // The search engine: walks the tree under Path, tests each file name against WildCard and
 // reports every occurrence of KeyWord in the matching files, in walk order.
@@ -83,4 +85,7 @@ private:
     quint64 m_settingsChanges = 0;
     quint64 m_keyAt = ~quint64(0); // the count m_key was made at
     unsigned m_pendingSteps = 0;
+    // The look-ahead of searches that ended, whose workers may still be leaving a step (a
+    // listing of a huge folder) when Run returns: joined at the next Run or at the end.
+    std::vector<std::unique_ptr<LookAheadPipeline>> m_endedAhead;
 };

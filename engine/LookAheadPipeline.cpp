@@ -76,12 +76,23 @@ LookAheadPipeline::~LookAheadPipeline()
 
 void LookAheadPipeline::stop()
 {
+    // What waits in the queues goes now; jobs a worker has taken go when it leaves them.
+    Queue lists;
+    std::priority_queue<std::shared_ptr<ScanRun>, std::vector<std::shared_ptr<ScanRun>>, RunLater> scans;
+    std::vector<Garbage> garbage;
     {
         std::lock_guard lock(m_mutex);
         m_stopping = true;
         m_stopFlag = true;
+        std::swap(lists, m_listQueue);
+        std::swap(scans, m_scanRuns);
+        m_queuedScans = 0;
+        garbage.swap(m_garbage);
+        m_garbage.resize(garbage.size());
     }
     m_workAvailable.notify_all();
+    m_discarded.clear();
+    m_root.reset();
 }
 
 // Folders are listed ahead only while not too many files wait to be scanned: a listing turns
@@ -217,6 +228,12 @@ void LookAheadPipeline::list(LookAheadJob &job, CWildCard &matcher, int worker)
     std::vector<std::shared_ptr<LookAheadJob>> folders;
     auto files = std::make_shared<ScanRun>();
     for (size_t k = 0; k < entries.size(); ++k) {
+        // A folder of very many entries takes a while: a worker leaves it at a stop.
+        if ((k & 1023) == 1023 && worker >= 0 && (m_stopFlag || job.released)) {
+            job.listOk = false;
+            publishDone(job, false);
+            return;
+        }
         const CFile::Entry &entry = entries[k];
         LookAheadJob::Child child;
         child.name = entry.name;

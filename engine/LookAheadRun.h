@@ -21,6 +21,8 @@ public:
     explicit LookAheadRun(ClassKTR &engine);
     ~LookAheadRun();
     int run();
+    // The look-ahead, once run returned: its workers may still be leaving their last step.
+    std::unique_ptr<LookAheadPipeline> takePipeline() { return std::move(m_pipeline); }
 
 private:
     bool replayEntry(const LookAheadJob &listing, const LookAheadJob::Child &child);

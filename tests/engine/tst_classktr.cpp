@@ -11,6 +11,7 @@
 #include <QTest>
 #include <QTimer>
 
+#include <fcntl.h>
 #include <sys/stat.h>
 
 namespace {
@@ -412,6 +413,53 @@ private slots:
         QCOMPARE(events(true, -1), whole);
         for (const int stopAt : {0, 1, 5, 77, 300, 1000, int(whole.size()) / 2, int(whole.size()) - 3})
             QCOMPARE(events(true, stopAt), events(false, stopAt));
+    }
+
+    // A handler (a viewer saving, say) changes files the look-ahead has already read: at
+    // their turn they are read again, as the walk on one thread reads them then. c.txt is
+    // rewritten, d.txt rewritten to the same size with its modification time put back,
+    // e.txt removed; in sub/, listed ahead, f.txt is removed and g.txt added.
+    void changedBeforeTurn()
+    {
+        auto events = [this](bool lookAhead) {
+            QTemporaryDir dir;
+            const QString root = dir.path();
+            writeFile(root + "/a.txt", "kw");
+            writeFile(root + "/c.txt", "kw kw");
+            writeFile(root + "/d.txt", "kw kw");
+            writeFile(root + "/e.txt", "kw");
+            writeFile(root + "/sub/f.txt", "kw");
+            writeFile(root + "/sub/h.txt", "kw");
+            // Older than a tick of the file times' clock, so that a change shows in them.
+            QTest::qWait(50);
+            ClassKTR engine;
+            prepare(engine, root, "*.txt", "kw", 0, lookAhead);
+            EngineRecorder rec(engine, root);
+            bool changed = false;
+            rec.onEvent = [&](qsizetype index) {
+                if (changed || !rec.events.at(index).startsWith("L "))
+                    return;
+                changed = true;
+                // Let the workers read everything first.
+                QTest::qWait(100);
+                writeFile(root + "/c.txt", "x kw\nkw kw kw");
+                struct stat before;
+                QVERIFY(::stat(QFile::encodeName(root + "/d.txt").constData(), &before) == 0);
+                writeFile(root + "/d.txt", "kwxkw");
+                const struct timespec times[2] = {before.st_atim, before.st_mtim};
+                QVERIFY(::utimensat(AT_FDCWD, QFile::encodeName(root + "/d.txt").constData(), times, 0) == 0);
+                QVERIFY(QFile::remove(root + "/e.txt"));
+                QVERIFY(QFile::remove(root + "/sub/f.txt"));
+                writeFile(root + "/sub/g.txt", "kw kw");
+            };
+            [&] { QCOMPARE(engine.Run(), 0); }();
+            return rec.events;
+        };
+        const QStringList sequential = events(false);
+        QVERIFY(sequential.contains("L 1 1 6 |kw kw kw| c.txt 0"));
+        QVERIFY(sequential.contains("L 0 4 4 |kwxkw| d.txt 0"));
+        QVERIFY(sequential.contains("L 0 4 4 |kw kw| sub/g.txt 0"));
+        QCOMPARE(events(true), sequential);
     }
 
     // A file that vanishes before its turn is skipped with its one tick.

@@ -159,9 +159,8 @@ void tst_faults_walk::changedDuringSearch_data()
 }
 
 // From the first occurrence's handler, files and folders later in the walk are removed,
-// truncated, grown and swapped for a link. The sequential walk must see exactly the new
-// state; the look-ahead walk may have read a file before the change, so it may report
-// either state of each file, but never a mix and never an occurrence that is not there.
+// truncated, grown and swapped for a link. Both walks must see exactly the new state, and
+// never an occurrence that is not there.
 void tst_faults_walk::changedDuringSearch()
 {
     QFETCH(bool, lookAhead);
@@ -175,7 +174,6 @@ void tst_faults_walk::changedDuringSearch()
 
     const QByteArray hundred = linesWithKeyword(100);
     const QByteArray fifty = linesWithKeyword(50);
-    const QByteArray grown = linesWithKeyword(1) + linesWithKeyword(3);
     QVERIFY(putFile(in("a.txt"), "kw\n"));
     QVERIFY(putFile(in("m.txt"), "kw kw\n"));          // removed
     QVERIFY(putFile(in("n.txt"), hundred));            // truncated to its first 50 lines
@@ -184,6 +182,7 @@ void tst_faults_walk::changedDuringSearch()
     QVERIFY(putFile(in("q/f.txt"), "kw\n"));           // its folder swapped for a link
     QVERIFY(putFile(outside + QStringLiteral("/f.txt"), "kw kw kw\n"));
     QVERIFY(putFile(in("z.txt"), "kw\n"));
+    QTest::qWait(50); // older than a tick of the file times' clock, so that changes show
 
     SearchRecorder recorder;
     recorder.setLookAhead(lookAhead);
@@ -192,6 +191,7 @@ void tst_faults_walk::changedDuringSearch()
         if (changed)
             return;
         changed = true;
+        QTest::qWait(50); // the look-ahead reads ahead meanwhile
         QFile::remove(in("m.txt"));
         QFile::resize(in("n.txt"), fifty.size());
         QFile o(in("o.txt"));
@@ -210,29 +210,15 @@ void tst_faults_walk::changedDuringSearch()
     QCOMPARE(count("a.txt"), 1);
     QCOMPARE(count("z.txt"), 1);
     QVERIFY(recorder.hitsIn(outside + QStringLiteral("/f.txt")).isEmpty());
-    QVERIFY(count("q/f.txt") == 0 || lookAhead);
-    if (!lookAhead) {
-        QCOMPARE(count("m.txt"), 0);
-        QCOMPARE(count("n.txt"), 50);
-        QCOMPARE(count("o.txt"), 4);
-        QCOMPARE(count("p/f.txt"), 0);
-    } else {
-        QVERIFY2(count("m.txt") == 0 || count("m.txt") == 2, qPrintable(QString::number(count("m.txt"))));
-        QVERIFY2(count("n.txt") == 50 || count("n.txt") == 100, qPrintable(QString::number(count("n.txt"))));
-        QVERIFY2(count("o.txt") == 1 || count("o.txt") == 4, qPrintable(QString::number(count("o.txt"))));
-        QVERIFY(count("p/f.txt") <= 1);
-        // Listed before the swap and read after it, q/f.txt is read through the new link:
-        // the path then leads to the outside file, and its occurrences are those of that path.
-        QVERIFY2(count("q/f.txt") <= 1 || count("q/f.txt") == 3, qPrintable(QString::number(count("q/f.txt"))));
-    }
-    QHash<QString, QList<QByteArray>> versions;
-    versions.insert(in("m.txt"), {"kw kw\n"});
-    versions.insert(in("n.txt"), {hundred, fifty});
-    versions.insert(in("o.txt"), {linesWithKeyword(1), grown});
-    versions.insert(in("p/f.txt"), {"kw\n"});
-    versions.insert(in("q/f.txt"), {"kw\n", "kw kw kw\n"});
+    // The look-ahead may have read them all before the change: it reads them again at their
+    // turn, so both walks see the new state.
+    QCOMPARE(count("q/f.txt"), 0);
+    QCOMPARE(count("m.txt"), 0);
+    QCOMPARE(count("n.txt"), 50);
+    QCOMPARE(count("o.txt"), 4);
+    QCOMPARE(count("p/f.txt"), 0);
     QString why;
-    QVERIFY2(hitsAreReal(recorder.hits, "kw", versions, why), qPrintable(why));
+    QVERIFY2(hitsAreReal(recorder.hits, "kw", {}, why), qPrintable(why)); // in the files as they are now
 }
 
 void tst_faults_walk::fileSwappedForFifo_data()
