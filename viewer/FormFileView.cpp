@@ -131,7 +131,9 @@ void FormFileView::ensureTextFile()
 FormFileView::Loaded FormFileView::load(QString &text)
 {
     // Checked by size first, so that no file is ever read whole only to be refused: a file
-    // that cannot hold MaxLength characters in any encoding is too large unread.
+    // that cannot hold MaxLength characters in any encoding is too large unread. The bounded
+    // read also stops a file whose size tells nothing (/proc) or that grows; ReadText then
+    // reads the at most 128 KiB again, for the text and the snapshot Save needs.
     QByteArray bytes;
     switch (TextFileIo::readRegularFile(TextFile->Path(), bytes, MaxFileBytes)) {
     case TextFileIo::ReadResult::TooLarge:
