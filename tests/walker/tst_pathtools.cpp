@@ -101,6 +101,8 @@ private slots:
         QTest::newRow("encoded surrogate") << QByteArray("\xed\xa0\x80") << withEscapes({0xDCED, 0xDCA0, 0xDC80});
         QTest::newRow("past U+10FFFF") << QByteArray("\xf4\x90\x80\x80") << withEscapes({0xDCF4, 0xDC90, 0xDC80, 0xDC80});
         QTest::newRow("valid after invalid") << QByteArray("\xff\xc3\xa9") << withEscapes({0xDCFF, 0xE9});
+        // Their second units lie in the escape range, but as halves of a pair they are none.
+        QTest::newRow("pairs ending in U+DCxx") << QByteArray("\xf0\x9f\x92\xa9\xf0\x90\x80\x80") << u"\U0001F4A9\U00010000"_qs;
         QTest::newRow("cut at the end") << QByteArray("x\xf0\x9f\x98") << withEscapes({'x', 0xDCF0, 0xDC9F, 0xDC98});
     }
     void nativeRoundTrip()
@@ -118,6 +120,7 @@ private slots:
         QTest::addColumn<QString>("shown");
         QTest::newRow("plain") << "/home/me/a.txt" << "/home/me/a.txt";
         QTest::newRow("non-ASCII") << u"/д/日本.txt"_qs << u"/д/日本.txt"_qs;
+        QTest::newRow("pair ending in U+DCxx") << u"/\U0001F4A9.txt"_qs << u"/\U0001F4A9.txt"_qs;
         QTest::newRow("escaped byte") << NativePath::fromNative("/tmp/a\xff.txt") << "/tmp/a\\xFF.txt";
         QTest::newRow("two escaped bytes") << NativePath::fromNative("/\xe3\x81") << "/\\xE3\\x81";
         // Doubled, so that a name holding the text \xFF is not shown as the byte.
