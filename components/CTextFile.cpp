@@ -130,10 +130,17 @@ const TextSnapshot *CTextFile::snapshot() const
 QString CTextFile::decode(const QByteArray &bytes, TextFormat *format)
 {
     // The common case first, and without the line-end count the search does not need: valid
-    // UTF-8 is one validation pass and Qt's decoder (and it is UTF-8 whatever the sample).
+    // UTF-8 (UTF-8 whatever the sample) is decoded in one pass.
     if (!format && !QByteArrayView(bytes).startsWith(TextCodec::bom(Unicode::Utf8))
-        && TextCodec::isValidUtf8(bytes) && !bytes.contains('\x1B'))
-        return QString::fromUtf8(bytes);
+        && !bytes.contains('\x1B')) {
+        QString text(bytes.size(), Qt::Uninitialized);
+        char16_t *const begin = reinterpret_cast<char16_t *>(text.data());
+        char16_t *end = begin;
+        if (TextCodec::decodeValidUtf8(bytes, end) == bytes.size()) {
+            text.truncate(end - begin);
+            return text;
+        }
+    }
     TextFormat found;
     qsizetype textStart = 0;
     QString text = decodeLossless(bytes, found, textStart, nullptr);

@@ -70,7 +70,7 @@ public:
 
     // The decoding ReadText applies to a file's bytes, the same text that a streaming read
     // through EncodingChoice and TextDecoder gives. Without format it is quick for valid UTF-8
-    // (no BOM, no ESC): one validation pass, then QString::fromUtf8.
+    // (no BOM, no ESC): one pass that validates and decodes.
     static QString decode(const QByteArray &bytes, TextFormat *format = nullptr);
     // The bytes of text in format (CR and LF as they are in text), each TextEscape unit written
     // as its byte; ok false, and no bytes, when the encoding cannot hold the text exactly: an

@@ -6,6 +6,10 @@
 
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace TextCodec {
 
 namespace {
@@ -51,72 +55,137 @@ std::optional<Unicode> unicodeByName(QByteArrayView encodingName)
     return std::nullopt;
 }
 
-int utf8SequenceAt(QByteArrayView bytes)
+namespace {
+
+// The length of the UTF-8 character that lead byte b begins (0: b begins none) and the range
+// of its second byte, which excludes overlong forms, surrogates and code points above
+// U+10FFFF (RFC 3629, table 3-7 of the Unicode standard).
+inline int leadOf(unsigned char b, unsigned char &low, unsigned char &high)
 {
-    const auto *p = reinterpret_cast<const unsigned char *>(bytes.data());
-    const qsizetype available = bytes.size();
-    const unsigned char b = p[0];
-    if (b < 0x80)
-        return 1;
-    // The ranges of the second byte exclude overlong forms, surrogates and code points above
-    // U+10FFFF (RFC 3629, table 3-7 of the Unicode standard).
-    int length;
-    unsigned char low = 0x80, high = 0xBF;
-    if (b >= 0xC2 && b <= 0xDF) {
-        length = 2;
-    } else if (b >= 0xE0 && b <= 0xEF) {
-        length = 3;
-        if (b == 0xE0)
-            low = 0xA0;
-        else if (b == 0xED)
-            high = 0x9F;
-    } else if (b >= 0xF0 && b <= 0xF4) {
-        length = 4;
-        if (b == 0xF0)
-            low = 0x90;
-        else if (b == 0xF4)
-            high = 0x8F;
-    } else {
-        return 0;
+    low = 0x80;
+    high = 0xBF;
+    if (b >= 0xC2 && b <= 0xDF)
+        return 2;
+    if (b >= 0xE0 && b <= 0xEF) {
+        low = b == 0xE0 ? 0xA0 : 0x80;
+        high = b == 0xED ? 0x9F : 0xBF;
+        return 3;
     }
-    if (available >= 2 && (p[1] < low || p[1] > high))
+    if (b >= 0xF0 && b <= 0xF4) {
+        low = b == 0xF0 ? 0x90 : 0x80;
+        high = b == 0xF4 ? 0x8F : 0xBF;
+        return 4;
+    }
+    return 0;
+}
+
+inline bool isContinuation(unsigned char b) { return (b & 0xC0) == 0x80; }
+
+// The length of the UTF-8 character at p (available > 0 bytes): 1 to 4 when valid, 0 when not,
+// -1 when the bytes end before it does but it could still become valid.
+int sequenceLength(const unsigned char *p, qsizetype available)
+{
+    if (p[0] < 0x80)
+        return 1;
+    unsigned char low, high;
+    const int length = leadOf(p[0], low, high);
+    if (length == 0 || (available >= 2 && (p[1] < low || p[1] > high)))
         return 0;
     for (int i = 2; i < length && i < available; ++i) {
-        if ((p[i] & 0xC0) != 0x80)
+        if (!isContinuation(p[i]))
             return 0;
     }
     return available < length ? -1 : length;
 }
 
-qsizetype validUtf8Prefix(QByteArrayView bytes, bool *cut)
+// The valid UTF-8 run from p: where it ends, its UTF-16 units written to w when Write.
+template <bool Write>
+const unsigned char *utf8Run(const unsigned char *p, const unsigned char *const end, char16_t *&w)
 {
-    const auto *const begin = reinterpret_cast<const unsigned char *>(bytes.data());
-    const auto *p = begin;
-    const auto *const end = p + bytes.size();
-    if (cut)
-        *cut = false;
-    while (p < end) {
-        // Most text is ASCII: skip it eight bytes at a time.
+    for (;;) {
+        // Most text is ASCII: sixteen bytes at a time.
+#if defined(__SSE2__)
+        while (end - p >= 16) {
+            const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p));
+            if (_mm_movemask_epi8(v))
+                break;
+            if constexpr (Write) {
+                const __m128i zero = _mm_setzero_si128();
+                _mm_storeu_si128(reinterpret_cast<__m128i *>(w), _mm_unpacklo_epi8(v, zero));
+                _mm_storeu_si128(reinterpret_cast<__m128i *>(w + 8), _mm_unpackhi_epi8(v, zero));
+                w += 16;
+            }
+            p += 16;
+        }
+#else
         while (end - p >= 8) {
             quint64 word;
             std::memcpy(&word, p, 8);
             if (word & 0x8080808080808080ULL)
                 break;
+            if constexpr (Write) {
+                for (int k = 0; k < 8; ++k)
+                    w[k] = p[k];
+                w += 8;
+            }
             p += 8;
         }
-        while (p < end && *p < 0x80)
+#endif
+        while (p < end && *p < 0x80) {
+            if constexpr (Write)
+                *w++ = *p;
             ++p;
+        }
         if (p == end)
-            break;
-        const int length = utf8SequenceAt(QByteArrayView(p, end - p));
-        if (length <= 0) {
-            if (cut)
-                *cut = length < 0;
-            break;
+            return p;
+        unsigned char low, high;
+        const int length = leadOf(*p, low, high);
+        if (length == 0 || end - p < length || p[1] < low || p[1] > high)
+            return p;
+        if (length == 2) {
+            if constexpr (Write)
+                *w++ = char16_t(((p[0] & 0x1F) << 6) | (p[1] & 0x3F));
+        } else if (length == 3) {
+            if (!isContinuation(p[2]))
+                return p;
+            if constexpr (Write)
+                *w++ = char16_t(((p[0] & 0x0F) << 12) | ((p[1] & 0x3F) << 6) | (p[2] & 0x3F));
+        } else {
+            if (!isContinuation(p[2]) || !isContinuation(p[3]))
+                return p;
+            if constexpr (Write) {
+                const char32_t c = (char32_t(p[0] & 0x07) << 18) | (char32_t(p[1] & 0x3F) << 12)
+                    | (char32_t(p[2] & 0x3F) << 6) | char32_t(p[3] & 0x3F);
+                *w++ = QChar::highSurrogate(c);
+                *w++ = QChar::lowSurrogate(c);
+            }
         }
         p += length;
     }
-    return p - begin;
+}
+
+} // namespace
+
+int utf8SequenceAt(QByteArrayView bytes)
+{
+    return sequenceLength(reinterpret_cast<const unsigned char *>(bytes.data()), bytes.size());
+}
+
+qsizetype validUtf8Prefix(QByteArrayView bytes, bool *cut)
+{
+    const auto *const begin = reinterpret_cast<const unsigned char *>(bytes.data());
+    const auto *const end = begin + bytes.size();
+    char16_t *none = nullptr;
+    const unsigned char *stop = utf8Run<false>(begin, end, none);
+    if (cut)
+        *cut = stop < end && sequenceLength(stop, end - stop) < 0;
+    return stop - begin;
+}
+
+qsizetype decodeValidUtf8(QByteArrayView bytes, char16_t *&out)
+{
+    const auto *const begin = reinterpret_cast<const unsigned char *>(bytes.data());
+    return utf8Run<true>(begin, begin + bytes.size(), out) - begin;
 }
 
 bool isValidUtf8(QByteArrayView bytes)

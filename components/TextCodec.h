@@ -24,6 +24,9 @@ bool isValidUtf8(QByteArrayView bytes);
 // The length of the longest valid UTF-8 start of bytes. cut, when given, tells whether what
 // follows it is a valid beginning of a character that the end of bytes cuts off.
 qsizetype validUtf8Prefix(QByteArrayView bytes, bool *cut = nullptr);
+// Decodes the longest valid UTF-8 start of bytes to out (room for one unit a byte), moves out
+// past the units written and returns the number of bytes decoded. A BOM is a character here.
+qsizetype decodeValidUtf8(QByteArrayView bytes, char16_t *&out);
 // The length of the UTF-8 character at the start of bytes (not empty): 1 to 4 when it is
 // valid, 0 when it is not, -1 when bytes end before it does but it could still become valid.
 int utf8SequenceAt(QByteArrayView bytes);

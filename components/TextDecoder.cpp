@@ -2,7 +2,6 @@
 
 #include "TextCodec.h"
 
-#include <QStringDecoder>
 #include <QtEndian>
 
 #include <unicode/ucnv.h>
@@ -144,9 +143,6 @@ struct TextDecoder::State
     Kind kind = Kind::Unknown;
     std::unique_ptr<UConverter, ConverterCloser> icu;
     IcuCall call;
-    // A valid UTF-8 stretch is given whole to Qt's decoder; a BOM in it is a character.
-    QStringDecoder utf8{QStringConverter::Utf8, QStringConverter::Flag::Stateless
-                                                    | QStringConverter::Flag::ConvertInitialBom};
     qint64 position = 0;   // index of the first byte of the next piece
     QByteArray carry;      // the bytes of a unit that the end of the last piece cut
     qint64 escaped = 0;
@@ -155,7 +151,7 @@ struct TextDecoder::State
     qsizetype decodeBuiltIn(const unsigned char *p, qsizetype n, qint64 base, bool last,
                             qsizetype stopAt, Sink &sink);
     qsizetype decodeUtf8(const unsigned char *p, qsizetype n, qint64 base, bool last,
-                         qsizetype stopAt, Sink &sink);
+                         qsizetype stopAt, Sink &sink) const;
     qsizetype decodeUtf16(const unsigned char *p, qsizetype n, qint64 base, bool last,
                           qsizetype stopAt, Sink &sink) const;
     qsizetype decodeUtf32(const unsigned char *p, qsizetype n, qint64 base, bool last,
@@ -199,16 +195,13 @@ qsizetype TextDecoder::State::decodeBuiltIn(const unsigned char *p, qsizetype n,
 }
 
 qsizetype TextDecoder::State::decodeUtf8(const unsigned char *p, qsizetype n, qint64 base,
-                                         bool last, qsizetype stopAt, Sink &sink)
+                                         bool last, qsizetype stopAt, Sink &sink) const
 {
     qsizetype i = 0;
     while (i < n && i < stopAt) {
         const QByteArrayView rest(p + i, n - i);
-        const qsizetype valid = TextCodec::validUtf8Prefix(rest);
+        const qsizetype valid = TextCodec::decodeValidUtf8(rest, sink.w);
         if (valid > 0) {
-            const QByteArrayView stretch = rest.first(valid);
-            sink.w = reinterpret_cast<char16_t *>(
-                utf8.appendToBuffer(reinterpret_cast<QChar *>(sink.w), stretch));
             if (sink.offsets) {
                 for (qsizetype k = 0; k < valid; ++k) {
                     const unsigned char b = p[i + k];

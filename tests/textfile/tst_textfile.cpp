@@ -131,6 +131,14 @@ Decoded decodeInPieces(const QByteArray &encoding, const QByteArray &bytes,
     return result;
 }
 
+// text written in format gives exactly bytes.
+void checkEncodesTo(const QString &text, const TextFormat &format, const QByteArray &bytes)
+{
+    bool ok = false;
+    QCOMPARE(CTextFile::encode(text, format, &ok).toHex(), bytes.toHex());
+    QVERIFY(ok);
+}
+
 // The escape units of text (the low half of a pair is none).
 qsizetype escapesIn(QStringView text)
 {
@@ -420,10 +428,7 @@ void TestTextFile::decodeFormats()
     QCOMPARE(format.lineEnd, lineEnd);
     // The search's quick path gives the same text as the full reading.
     QCOMPARE(CTextFile::decode(bytes), decoded);
-
-    bool ok = false;
-    QCOMPARE(CTextFile::encode(decoded, format, &ok).toHex(), bytes.toHex());
-    QVERIFY(ok);
+    checkEncodesTo(decoded, format, bytes);
 }
 
 // Texts in legacy encodings, written as their bytes; the detector must name the encoding (one
@@ -509,9 +514,7 @@ void TestTextFile::legacyEncodings()
     QCOMPARE(decoded, text);
     QCOMPARE(format.lineEnd, lineEnd);
     QCOMPARE(CTextFile::decode(bytes), decoded);
-    bool ok = false;
-    QCOMPARE(CTextFile::encode(decoded, format, &ok), bytes);
-    QVERIFY(ok);
+    checkEncodesTo(decoded, format, bytes);
 }
 
 // The detector looks at a part of a large file only; that part must hold the non-ASCII text.
@@ -564,9 +567,7 @@ void TestTextFile::escapesEncodeBack()
     QCOMPARE(decoded.escaped, escapesIn(text));
     TextFormat format;
     format.encoding = encoding;
-    bool ok = false;
-    QCOMPARE(CTextFile::encode(text, format, &ok).toHex(), bytes.toHex());
-    QVERIFY(ok);
+    checkEncodesTo(text, format, bytes);
 }
 
 // A character with two byte forms reads as that character from either form (no escape), and
