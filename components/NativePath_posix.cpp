@@ -64,7 +64,8 @@ int descend(int base, QByteArrayView rest)
 // above it. A walk goes one level down, to a sibling or to files of one folder at a time, so
 // the next long path nearly always starts below one of them and costs one or two openat
 // instead of a descent from the root: a deep tree is read in time linear in its size. Two
-// descriptors a thread at most; a folder removed since is not used again.
+// descriptors a thread at most; a folder removed since is not used again (one moved since is
+// still reached under its old path, until releaseKeptFolders: a walk releases them at its end).
 class KeptFolders
 {
 public:
@@ -76,8 +77,10 @@ public:
     // A descriptor of folder, owned by this object and valid until the next call; -1 on failure.
     int open(QByteArrayView folder)
     {
-        if (usable(m_folder, folder) && m_folder.path.size() == folder.size())
-            return m_folder.fd;
+        for (const Kept *kept : {&m_folder, &m_parent}) {
+            if (usable(*kept, folder) && kept->path.size() == folder.size())
+                return kept->fd;
+        }
         const qsizetype slash = folder.lastIndexOf('/');
         if (slash < 0) {
             errno = ENOENT;
