@@ -7,7 +7,12 @@ namespace CaseFold {
 QString fold(QStringView text)
 {
     QString out(text.size(), Qt::Uninitialized);
-    char16_t *dst = reinterpret_cast<char16_t *>(out.data());
+    foldTo(text, reinterpret_cast<char16_t *>(out.data()));
+    return out;
+}
+
+void foldTo(QStringView text, char16_t *dst)
+{
     const char16_t *src = text.utf16();
     const qsizetype n = text.size();
     for (qsizetype k = 0; k < n; ++k) {
@@ -28,7 +33,6 @@ QString fold(QStringView text)
             dst[k] = QChar::toCaseFolded(u);
         }
     }
-    return out;
 }
 
 bool foldsToAscii(char32_t codePoint)

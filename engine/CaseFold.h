@@ -8,6 +8,8 @@
 namespace CaseFold {
 
 QString fold(QStringView text);
+// The same into out, which has room for text.size() units.
+void foldTo(QStringView text, char16_t *out);
 // Code points other than ASCII that fold to an ASCII letter (KELVIN SIGN to k, ...).
 bool foldsToAscii(char32_t codePoint);
 

@@ -79,18 +79,16 @@ void DecodedSearch::feedPiece()
         }
     }
     m_offset += bytes.size();
-    m_decoded.resize(0);
-    m_decoder.decode(bytes, last, m_decoded);
-    m_scanner.append(m_decoded, last);
+    m_decoder.decode(bytes, last, m_scanner.textToAppendTo());
+    m_scanner.appended(last);
     if (last) {
         m_inputDone = true;
         BufferPool::give(std::move(m_buffer));
         m_buffer = {};
-        m_decoded = QString();
     }
 }
 
 qint64 DecodedSearch::bytesHeld() const
 {
-    return qint64(m_buffer.size) + qint64(m_decoded.capacity()) * qint64(sizeof(char16_t)) + m_scanner.bytesHeld();
+    return qint64(m_buffer.size) + m_scanner.bytesHeld();
 }

@@ -33,7 +33,7 @@ public:
     qint64 bytesHeld() const;
 
     // Bytes decoded at a time: one piece of this size and its text is all a file holds.
-    static constexpr qint64 PieceBytes = 1024 * 1024;
+    static constexpr qint64 PieceBytes = 256 * 1024;
 
 private:
     void feedPiece();
@@ -51,7 +51,6 @@ private:
     qint64 m_wholeSize = 0;
 
     TextDecoder m_decoder;
-    QString m_decoded;
     StreamTextScanner m_scanner;
 
     int m_lastLineIndex = -1;

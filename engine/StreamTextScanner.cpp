@@ -24,15 +24,28 @@ StreamTextScanner::StreamTextScanner(const SearchKey &key)
 
 void StreamTextScanner::append(QStringView piece, bool last)
 {
+    textToAppendTo().append(piece);
+    appended(last);
+}
+
+QString &StreamTextScanner::textToAppendTo()
+{
     dropBefore(m_from - TextBehind);
-    m_text.append(piece);
+    return m_text;
+}
+
+void StreamTextScanner::appended(bool last)
+{
     if (m_key.ignoreCase()) {
         qsizetype end = m_text.size();
         // A pair folds as one character: its first half waits for the second.
         if (!last && end > m_folded.size() && m_text.at(end - 1).isHighSurrogate())
             --end;
-        if (end > m_folded.size())
-            m_folded.append(CaseFold::fold(QStringView(m_text).mid(m_folded.size(), end - m_folded.size())));
+        const qsizetype from = m_folded.size();
+        if (end > from) {
+            m_folded.resize(end);
+            CaseFold::foldTo(QStringView(m_text).mid(from, end - from), reinterpret_cast<char16_t *>(m_folded.data()) + from);
+        }
     }
     m_last = last;
 }

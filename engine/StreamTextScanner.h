@@ -19,6 +19,10 @@ public:
 
     // Appends the next piece of the text; last: nothing follows it.
     void append(QStringView piece, bool last);
+    // The same in two steps, for a decoder that appends to a string: the string to append the
+    // next piece to, then appended() once it is there.
+    QString &textToAppendTo();
+    void appended(bool last);
     // The next occurrence in the text appended so far; false when finding it needs more text,
     // or when the text has ended (done() tells).
     bool next(Hit &hit);
