@@ -1,5 +1,6 @@
 #include "TextCodecIcu.h"
 
+#include "EncodingChoice.h"
 #include "TextCodec.h"
 #include "TextDecoder.h"
 
@@ -13,9 +14,6 @@ namespace TextCodecIcu {
 
 namespace {
 
-// The detector looks at this many bytes, from the line where the first non-ASCII byte is:
-// enough for its statistics, and the cost stays the same however large the file is.
-constexpr qsizetype kSampleSize = 64 * 1024;
 // Below this the detector is guessing; such text is left to the one-byte-per-character reading.
 constexpr int32_t kMinConfidence = 10;
 // Each candidate costs a round trip over the whole file; the likely ones come first.
@@ -61,15 +59,12 @@ bool isWanted(const char *name)
     return true;
 }
 
+// What the detector looks at: the same sample the encoding choice takes, so the cost stays the
+// same however large the file is.
 QByteArrayView sampleOf(QByteArrayView bytes)
 {
-    qsizetype first = 0;
-    while (first < bytes.size() && static_cast<unsigned char>(bytes[first]) < 0x80)
-        ++first;
-    qsizetype start = first;
-    while (start > 0 && bytes[start - 1] != '\n' && first - start < 1024)
-        --start;
-    return bytes.sliced(start, qMin(kSampleSize, bytes.size() - start));
+    const qsizetype start = qMax<qsizetype>(0, EncodingChoice::sampleStart(bytes));
+    return bytes.sliced(start, qMin(EncodingChoice::SampleBytes, bytes.size() - start));
 }
 
 } // namespace
