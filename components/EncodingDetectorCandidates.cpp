@@ -1,6 +1,7 @@
 #include "EncodingDetectorCandidates.h"
 
 #include <QByteArray>
+#include <QChar>
 
 #include <unicode/ucnv.h>
 
@@ -100,9 +101,12 @@ EncodingDetectorCandidates::EncodingDetectorCandidates()
         std::vector<const FrequencyCosts *> languages;
         for (const QByteArray &name : QByteArray(spec.languages).split(' '))
             languages.push_back(language(name));
-        SingleByte candidate{spec.encoding, upperHalf(spec.encoding), {}, languages, {}};
-        for (int i = 0; i < 128; ++i)
+        SingleByte candidate{spec.encoding, upperHalf(spec.encoding), {}, {}, languages, {}};
+        for (int i = 0; i < 128; ++i) {
+            const QChar c(candidate.upper[i]);
             candidate.upperSymbols[i] = FrequencyCosts::symbol(candidate.upper[i]);
+            candidate.upperCases[i] = std::int8_t(c.isLower() ? -1 : c.isUpper() ? 1 : 0);
+        }
         for (const FrequencyCosts *costs : languages) {
             std::array<std::uint8_t, 128> byteCosts;
             for (int i = 0; i < 128; ++i)

@@ -29,6 +29,8 @@ public:
         std::array<char16_t, 128> upper;
         // Those characters as FrequencyCosts::symbol()s.
         std::array<char16_t, 128> upperSymbols;
+        // Which of them are lower-case letters (-1) and capitals (1).
+        std::array<std::int8_t, 128> upperCases;
         std::vector<const FrequencyCosts *> languages;
         // Per language, the cost of each of those bytes.
         std::vector<std::array<std::uint8_t, 128>> costs;

@@ -16,12 +16,16 @@ bool isAscii(char c)
 
 EncodingDetectorSample::EncodingDetectorSample(QByteArrayView sample)
 {
-    for (qsizetype i = 0; i + 1 < sample.size() && !m_shifts; ++i)
-        m_shifts = sample[i] == '\x1B' && (sample[i + 1] == '$' || sample[i + 1] == '(');
-    if (m_shifts)
+    for (qsizetype i = sample.indexOf('\x1B'); i >= 0 && i + 1 < sample.size() && !m_shifts;
+         i = sample.indexOf('\x1B', i + 1)) {
+        m_shifts = sample[i + 1] == '$' || sample[i + 1] == '(';
+    }
+    if (m_shifts) {
         m_bytes = sample.first(std::min(sample.size(), RatedBytes)).toByteArray(); // shift state spans runs
-    else
+        m_cut = m_bytes.size() < sample.size();
+    } else {
         condense(sample);
+    }
     for (const char c : m_bytes)
         ++m_histogram[static_cast<unsigned char>(c)];
     for (int b = 0; b < 0x80; ++b)
@@ -31,24 +35,25 @@ EncodingDetectorSample::EncodingDetectorSample(QByteArrayView sample)
 
 void EncodingDetectorSample::condense(QByteArrayView sample)
 {
-    m_bytes.reserve(std::min(sample.size(), RatedBytes));
-    qsizetype i = 0;
-    while (i < sample.size() && m_bytes.size() < RatedBytes) {
-        if (!isAscii(sample[i])) {
-            m_bytes += sample[i++];
-            continue;
-        }
-        qsizetype end = i;
-        while (end < sample.size() && isAscii(sample[end]))
-            ++end;
-        if (end - i > 2 * RunEnd) {
-            m_bytes += sample.sliced(i, RunEnd);
-            m_bytes += sample.sliced(end - RunEnd, RunEnd);
+    m_bytes.reserve(std::min(sample.size(), RatedBytes) + 2 * RunEnd);
+    const char *p = sample.data();
+    const char *const end = p + sample.size();
+    while (p < end && m_bytes.size() < RatedBytes) {
+        const char *run = p;
+        while (p < end && !isAscii(*p))
+            ++p;
+        m_bytes.append(run, p - run);
+        run = p;
+        while (p < end && isAscii(*p))
+            ++p;
+        if (p - run > 2 * RunEnd) {
+            m_bytes.append(run, RunEnd);
+            m_bytes.append(p - RunEnd, RunEnd);
         } else {
-            m_bytes += sample.sliced(i, end - i);
+            m_bytes.append(run, p - run);
         }
-        i = end;
     }
+    m_cut = p < end;
 }
 
 void EncodingDetectorSample::countPairs()

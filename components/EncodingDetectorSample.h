@@ -14,13 +14,15 @@ class EncodingDetectorSample
 {
 public:
     // Rated at most: more text does not change the ranking, only its cost.
-    static constexpr qsizetype RatedBytes = 16 * 1024;
+    static constexpr qsizetype RatedBytes = 8 * 1024;
 
     explicit EncodingDetectorSample(QByteArrayView sample);
 
     QByteArrayView bytes() const { return m_bytes; }
     // ESC followed by '$' or '(' (an ISO-2022 shift): the text is then kept as it is.
     bool hasShifts() const { return m_shifts; }
+    // Whether bytes() ends before the sample does.
+    bool isCut() const { return m_cut; }
     std::int64_t count(unsigned char byte) const { return m_histogram[byte]; }
     std::int64_t asciiBytes() const { return m_ascii; }
     std::int64_t upperBytes() const { return m_bytes.size() - m_ascii; }
@@ -38,6 +40,7 @@ private:
 
     QByteArray m_bytes;
     bool m_shifts = false;
+    bool m_cut = false;
     std::array<std::int64_t, 256> m_histogram{};
     std::int64_t m_ascii = 0;
     std::vector<Pair> m_pairs;
