@@ -35,32 +35,43 @@ bool mayBeIso2022(QByteArrayView bytes)
                         [](char b) { return static_cast<unsigned char>(b) > 0x7F; });
 }
 
-// UTF-8 with a few bytes that do not decode (a stray byte, a character cut in two) among many
-// characters that do: the bad bytes are carried as escapes, the rest reads right. Legacy
-// double-byte text forms valid UTF-8 pairs now and then too, but with many more errors.
+// The number of bytes from p (available > 0, not a valid character) that make one fault: the
+// lead byte and continuation bytes of a character cut short, else the one byte.
+qsizetype faultLength(const unsigned char *p, qsizetype available)
+{
+    qsizetype length = 1;
+    if (TextCodec::utf8SequenceAt(QByteArrayView(p, 1)) < 0) {
+        // A lead byte: its character is cut where the next byte cannot continue it.
+        while (length < available && length < 3
+               && TextCodec::utf8SequenceAt(QByteArrayView(p, length + 1)) < 0)
+            ++length;
+    }
+    return length;
+}
+
+// UTF-8 with a few faults (a stray byte, a character cut short) among many characters that
+// decode: the faulty bytes are carried as escapes, the rest reads right. Legacy double-byte text
+// forms valid UTF-8 pairs now and then too, but with a fault at nearly every other byte.
 bool isNearlyUtf8(QByteArrayView sample)
 {
+    const auto *const p = reinterpret_cast<const unsigned char *>(sample.data());
     qsizetype characters = 0; // valid sequences of two bytes or more
-    qsizetype errors = 0;     // runs of bytes that do not decode
-    bool inError = false;
+    qsizetype faults = 0;
     qsizetype i = 0;
     while (i < sample.size()) {
         const qsizetype valid = TextCodec::validUtf8Prefix(sample.sliced(i));
-        if (valid > 0) {
-            for (qsizetype k = i; k < i + valid; ++k)
-                characters += (static_cast<unsigned char>(sample[k]) & 0xC0) == 0xC0;
-            i += valid;
-            inError = false;
-            continue;
-        }
-        // The sample's end may cut a character; that is no error.
+        for (qsizetype k = i; k < i + valid; ++k)
+            characters += (p[k] & 0xC0) == 0xC0;
+        i += valid;
+        if (i == sample.size())
+            break;
+        // The sample's end may cut a character; that is no fault.
         if (TextCodec::utf8SequenceAt(sample.sliced(i)) < 0)
             break;
-        errors += !inError;
-        inError = true;
-        ++i;
+        ++faults;
+        i += faultLength(p + i, sample.size() - i);
     }
-    return characters > 0 && errors <= 1 + characters / 8;
+    return characters > 0 && faults <= 1 + characters / 4;
 }
 
 // The Unicode encoding whose BOM head begins with; UTF-32LE before UTF-16LE, whose BOM begins

@@ -172,6 +172,8 @@ private slots:
     void decoderPiecesEqualWhole();
     void decodeFormats_data();
     void decodeFormats();
+    void nearlyUtf8_data();
+    void nearlyUtf8();
     void legacyEncodings_data();
     void legacyEncodings();
     void legacyTextAfterLongAsciiPart();
@@ -429,6 +431,35 @@ void TestTextFile::decodeFormats()
     // The search's quick path gives the same text as the full reading.
     QCOMPARE(CTextFile::decode(bytes), decoded);
     checkEncodesTo(decoded, format, bytes);
+}
+
+// UTF-8 with a few faults among many good characters stays UTF-8; legacy text, which forms a
+// valid UTF-8 pair now and then, does not.
+void TestTextFile::nearlyUtf8_data()
+{
+    QTest::addColumn<QByteArray>("sample");
+    QTest::addColumn<bool>("utf8");
+
+    QTest::newRow("one stray byte by one character")
+        << QByteArray("na\xC3\xAFve \x92") << true;
+    QTest::newRow("a character cut short")
+        << QByteArray("\xE6\x97\xA5\xE6\x9C \xE8\xAA\x9E\n") << true;
+    QTest::newRow("two stray bytes among eight characters")
+        << QByteArray("\xC3\xA9\xC3\xA9\xFF\xC3\xA9\xC3\xA9 \xC3\xA9\xC3\xA9\xFE\xC3\xA9\xC3\xA9")
+        << true;
+    // 2021年5月 in EUC-JP: 年 is a valid UTF-8 pair, 月 is not.
+    QTest::newRow("EUC-JP date line") << QByteArray("2021\xC7\xAF" "5\xB7\xEE\" \"GNU ") << false;
+    QTest::newRow("Latin-1") << QByteArray("na\xEFve caf\xE9 \xC3\xA9") << false;
+    QTest::newRow("a Latin-1 paragraph in UTF-8")
+        << QByteArray("caf\xC3\xA9 na\xC3\xAFve, caf\xE9 na\xEFve d\xE9j\xE0 \xE0 \xE9t\xE9") << false;
+}
+
+void TestTextFile::nearlyUtf8()
+{
+    QFETCH(QByteArray, sample);
+    QFETCH(bool, utf8);
+    const TextFormat format = EncodingChoice::choose(sample.left(4), sample);
+    QCOMPARE(format.encoding == "UTF-8", utf8);
 }
 
 // Texts in legacy encodings, written as their bytes; the detector must name the encoding (one
