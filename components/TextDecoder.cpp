@@ -121,6 +121,8 @@ void escapeCallback(const void *context, UConverterToUnicodeArgs *args, const ch
 
 Kind kindOf(const QByteArray &encoding)
 {
+    if (encoding.isEmpty())
+        return Kind::Utf8;
     if (const std::optional<Unicode> e = TextCodec::unicodeByName(encoding)) {
         switch (*e) {
         case Unicode::Utf8: return Kind::Utf8;

@@ -26,8 +26,9 @@ inline constexpr unsigned char byteOf(char16_t unit) { return static_cast<unsign
 class TextDecoder
 {
 public:
-    // encoding: a TextFormat encoding name: "UTF-8", "UTF-16LE", "UTF-16BE", "UTF-32LE",
-    // "UTF-32BE", "ISO-8859-1" or an ICU converter name. The bytes given start after any BOM.
+    // encoding: a TextFormat encoding name: "UTF-8" (also when empty), "UTF-16LE", "UTF-16BE",
+    // "UTF-32LE", "UTF-32BE", "ISO-8859-1" or an ICU converter name. The bytes given start
+    // after any BOM.
     explicit TextDecoder(const QByteArray &encoding);
     ~TextDecoder();
     TextDecoder(const TextDecoder &) = delete;
@@ -38,7 +39,9 @@ public:
 
     // Appends the text of bytes, which follow those of the previous call, to out. A character
     // cut at the end of bytes waits for the next call; with last (no bytes follow) what is left
-    // of it becomes escapes. offsets, when given, gets one entry per unit appended: the index,
+    // of it becomes escapes. (An ICU encoding is given ICU in pieces that end after a control
+    // byte, where no character can be cut, so there the bytes after the last one wait, up to
+    // 64 KiB.) offsets, when given, gets one entry per unit appended: the index,
     // counted from the first byte this decoder was given, of the first byte of that unit's
     // character (both units of a pair get the same index).
     void decode(QByteArrayView bytes, bool last, QString &out, std::vector<qint64> *offsets = nullptr);
