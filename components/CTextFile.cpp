@@ -13,12 +13,6 @@ namespace {
 
 using TextCodec::Unicode;
 
-bool isLatin1(QByteArrayView encoding)
-{
-    return encoding.compare("ISO-8859-1", Qt::CaseInsensitive) == 0
-        || encoding.compare("latin1", Qt::CaseInsensitive) == 0;
-}
-
 // The reading of a whole file that a streaming read makes: the encoding chosen from the BOM
 // or a sample of the text, then every byte decoded, those that do not decode as escapes.
 // textStart gets where the text begins (after a BOM).
@@ -160,7 +154,7 @@ QByteArray CTextFile::encode(const QString &text, const TextFormat &format, bool
         bytes = TextCodec::encodeUnicode(text, *e);
         if (bytes && format.bom)
             bytes->prepend(TextCodec::bom(*e));
-    } else if (isLatin1(encoding)) {
+    } else if (TextCodec::isLatin1Name(encoding)) {
         bytes = TextCodec::encodeLatin1(text);
     } else {
         bytes = TextCodecIcu::encode(text, encoding.constData());

@@ -188,6 +188,12 @@ qsizetype decodeValidUtf8(QByteArrayView bytes, char16_t *&out)
     return utf8Run<true>(begin, begin + bytes.size(), out) - begin;
 }
 
+bool isLatin1Name(QByteArrayView encodingName)
+{
+    return encodingName.compare("ISO-8859-1", Qt::CaseInsensitive) == 0
+        || encodingName.compare("latin1", Qt::CaseInsensitive) == 0;
+}
+
 bool isValidUtf8(QByteArrayView bytes)
 {
     return validUtf8Prefix(bytes) == bytes.size();

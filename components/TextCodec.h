@@ -18,6 +18,8 @@ QByteArray name(Unicode encoding);
 QByteArrayView bom(Unicode encoding);
 // The Unicode encoding of a TextFormat name, if it is one.
 std::optional<Unicode> unicodeByName(QByteArrayView name);
+// True for a name of ISO-8859-1, which is converted here rather than by ICU.
+bool isLatin1Name(QByteArrayView name);
 
 // True when bytes are valid UTF-8: no overlong forms, no surrogates, nothing above U+10FFFF.
 bool isValidUtf8(QByteArrayView bytes);

@@ -132,8 +132,7 @@ Kind kindOf(const QByteArray &encoding)
         case Unicode::Utf32BE: return Kind::Utf32BE;
         }
     }
-    if (encoding.compare("ISO-8859-1", Qt::CaseInsensitive) == 0
-        || encoding.compare("latin1", Qt::CaseInsensitive) == 0)
+    if (TextCodec::isLatin1Name(encoding))
         return Kind::Latin1;
     return Kind::Icu;
 }
