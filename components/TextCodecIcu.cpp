@@ -31,14 +31,13 @@ struct DetectorCloser
 };
 using Detector = std::unique_ptr<UCharsetDetector, DetectorCloser>;
 
-// A converter that stops at the first invalid, unmapped or only approximately mapped character.
+// A converter for writing that stops at the first character it has no exact mapping for.
 Converter openStrict(const char *encoding)
 {
     UErrorCode err = U_ZERO_ERROR;
     Converter conv(ucnv_open(encoding, &err));
     if (U_FAILURE(err))
         return nullptr;
-    ucnv_setToUCallBack(conv.get(), UCNV_TO_U_CALLBACK_STOP, nullptr, nullptr, nullptr, &err);
     ucnv_setFromUCallBack(conv.get(), UCNV_FROM_U_CALLBACK_STOP, nullptr, nullptr, nullptr, &err);
     ucnv_setFallback(conv.get(), false);
     if (U_FAILURE(err))
@@ -90,35 +89,6 @@ QList<QByteArray> detect(QByteArrayView bytes)
             names.append(QByteArray(name));
     }
     return names;
-}
-
-std::optional<QString> decode(QByteArrayView bytes, const char *encoding)
-{
-    Converter conv = openStrict(encoding);
-    if (!conv)
-        return std::nullopt;
-    // One byte never gives more than one UTF-16 unit in the common converters; grow otherwise.
-    QString text(qMax<qsizetype>(bytes.size(), 16), Qt::Uninitialized);
-    const char *source = bytes.data();
-    const char *const sourceEnd = source + bytes.size();
-    qsizetype written = 0;
-    for (;;) {
-        auto *base = reinterpret_cast<UChar *>(text.data());
-        UChar *target = base + written;
-        UErrorCode err = U_ZERO_ERROR;
-        ucnv_toUnicode(conv.get(), &target, base + text.size(), &source, sourceEnd, nullptr, true,
-                       &err);
-        written = target - base;
-        if (err == U_BUFFER_OVERFLOW_ERROR) {
-            text.resize(text.size() * 2);
-            continue;
-        }
-        if (U_FAILURE(err))
-            return std::nullopt;
-        break;
-    }
-    text.truncate(written);
-    return text;
 }
 
 namespace {
@@ -177,17 +147,6 @@ std::optional<QByteArray> encode(QStringView text, const char *encoding)
     if (back != text)
         return std::nullopt;
     return bytes;
-}
-
-std::optional<QString> decodeExact(QByteArrayView bytes, const char *encoding)
-{
-    std::optional<QString> text = decode(bytes, encoding);
-    if (!text)
-        return std::nullopt;
-    const std::optional<QByteArray> back = encodeRaw(*text, encoding);
-    if (!back || QByteArrayView(*back) != bytes)
-        return std::nullopt;
-    return text;
 }
 
 } // namespace TextCodecIcu

@@ -7,8 +7,8 @@
 
 #include <optional>
 
-// Legacy encodings through ICU: detection and strict conversions. Each call opens its own ICU
-// objects, so every function may run on any thread at the same time.
+// Legacy encodings through ICU: detection and exact writing (reading is TextDecoder's). Each
+// call opens its own ICU objects, so every function may run on any thread at the same time.
 namespace TextCodecIcu {
 
 // The ASCII-compatible legacy encodings that ICU's detector finds likely for bytes, most likely
@@ -17,14 +17,9 @@ namespace TextCodecIcu {
 // back to one character per byte and its ASCII strings stay searchable.
 QList<QByteArray> detect(QByteArrayView bytes);
 
-// The text of bytes in encoding; none when a byte sequence is invalid or unmapped there.
-std::optional<QString> decode(QByteArrayView bytes, const char *encoding);
 // The bytes of text in encoding, each TextEscape unit written as its byte; none when some
 // character has no exact mapping (no substitution and no fallback mapping is ever used) or the
 // bytes would not read back as text.
 std::optional<QByteArray> encode(QStringView text, const char *encoding);
-
-// The text of bytes when encoding decodes them and encodes the text back to exactly bytes.
-std::optional<QString> decodeExact(QByteArrayView bytes, const char *encoding);
 
 } // namespace TextCodecIcu
