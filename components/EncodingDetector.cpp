@@ -241,7 +241,7 @@ std::optional<Guess> nearlyUtf8(QByteArrayView bytes)
     }
     if (good == 0 || stray * 4 > good)
         return std::nullopt;
-    return Guess{"UTF-8", good >= 4 && stray * 16 <= good};
+    return Guess{"UTF-8", good >= 8 && stray * 8 <= good};
 }
 
 // The single-byte candidates that read the rated part (nearly) as well as the best, rated
