@@ -423,6 +423,8 @@ void TestTextFile::decodeFormats()
         QVERIFY2(!format.encoding.startsWith("UTF"), format.encoding.constData());
     } else {
         QCOMPARE(format.encoding, encoding);
+        // A BOM, UTF-8 and a binary file are no guesses.
+        QVERIFY(!format.guessed);
     }
     QCOMPARE(format.bom, bom);
     if (!text.isNull())
