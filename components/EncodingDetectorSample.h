@@ -23,7 +23,9 @@ public:
     bool hasShifts() const { return m_shifts; }
     // Whether bytes() ends before the sample does.
     bool isCut() const { return m_cut; }
-    std::int64_t count(unsigned char byte) const { return m_histogram[byte]; }
+    using Histogram = std::array<std::int64_t, 256>;
+    // How often each byte value occurs in bytes().
+    const Histogram &histogram() const { return m_histogram; }
     std::int64_t asciiBytes() const { return m_ascii; }
     std::int64_t upperBytes() const { return m_bytes.size() - m_ascii; }
     // Each pair of neighbouring bytes of which one is above 0x7F, with its count.
@@ -41,7 +43,7 @@ private:
     QByteArray m_bytes;
     bool m_shifts = false;
     bool m_cut = false;
-    std::array<std::int64_t, 256> m_histogram{};
+    Histogram m_histogram{};
     std::int64_t m_ascii = 0;
     std::vector<Pair> m_pairs;
 };

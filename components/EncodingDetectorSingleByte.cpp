@@ -1,0 +1,154 @@
+#include "EncodingDetectorSingleByte.h"
+
+#include "EncodingDetectorCandidates.h"
+
+#include <algorithm>
+#include <array>
+#include <cstdint>
+
+namespace EncodingDetectorSingleByte {
+
+namespace {
+
+using SingleByte = EncodingDetectorCandidates::SingleByte;
+using EncodingDetectorRating::Rating;
+using EncodingDetectorRating::SureMargin;
+using Histogram = EncodingDetectorSample::Histogram;
+
+// A capital right after a lower-case letter: seldom seen outside identifiers.
+constexpr std::int64_t CapitalAfterLowerCost = 12;
+// How many of the best readings are weighed by their letter pairs too.
+constexpr size_t PairRated = 8;
+
+int firstOrder()
+{
+    return int(EncodingDetectorCandidates::instance().multiByte().size());
+}
+
+// The cost of the upper bytes counted in histogram, read in candidate and its language-th
+// language.
+std::int64_t letterCost(const Histogram &histogram, const SingleByte &candidate, size_t language)
+{
+    std::int64_t cost = 0;
+    for (int b = 0x80; b <= 0xFF; ++b)
+        cost += histogram[b] * candidate.costs[language][b - 0x80];
+    return cost;
+}
+
+std::int64_t bestLetterCost(const Histogram &histogram, const SingleByte &candidate)
+{
+    std::int64_t best = INT64_MAX;
+    for (size_t language = 0; language < candidate.costs.size(); ++language)
+        best = std::min(best, letterCost(histogram, candidate, language));
+    return best;
+}
+
+// Equal for candidates that read the bytes counted in histogram alike.
+std::uint64_t identity(const Histogram &histogram, const SingleByte &candidate)
+{
+    EncodingDetectorRating::TextIdentity identity;
+    for (int b = 0x80; b <= 0xFF; ++b) {
+        if (histogram[b])
+            identity.add(candidate.upper[b - 0x80]);
+    }
+    return identity.value();
+}
+
+std::int64_t pairCost(const EncodingDetectorSample &sample, const SingleByte &candidate, const FrequencyCosts &language)
+{
+    auto symbol = [&candidate](unsigned char b) {
+        return b < 0x80 ? FrequencyCosts::symbol(b) : candidate.upperSymbols[b - 0x80];
+    };
+    auto letterCase = [&candidate](unsigned char b) {
+        return b >= 0x80 ? candidate.upperCases[b - 0x80] : b >= 'a' && b <= 'z' ? -1 : b >= 'A' && b <= 'Z' ? 1 : 0;
+    };
+    std::int64_t cost = 0;
+    for (const EncodingDetectorSample::Pair &pair : sample.upperPairs()) {
+        std::int64_t pairCost = language.pairCost(symbol(pair.first), symbol(pair.second));
+        if (letterCase(pair.first) < 0 && letterCase(pair.second) > 0)
+            pairCost += CapitalAfterLowerCost;
+        cost += pair.count * pairCost;
+    }
+    return cost;
+}
+
+// A single-byte candidate read with one of its languages.
+struct Reading
+{
+    size_t candidate;
+    size_t language;
+    std::int64_t cost;
+};
+
+} // namespace
+
+void rate(const EncodingDetectorSample &sample, std::vector<Rating> &ratings)
+{
+    const auto &candidates = EncodingDetectorCandidates::instance().singleByte();
+    std::vector<std::uint64_t> identities;
+    std::vector<Reading> readings;
+    for (size_t i = 0; i < candidates.size(); ++i) {
+        identities.push_back(identity(sample.histogram(), candidates[i]));
+        for (size_t l = 0; l < candidates[i].costs.size(); ++l)
+            readings.push_back({i, l, letterCost(sample.histogram(), candidates[i], l)});
+    }
+    // Letter pairs set apart the readings whose letters alone are alike (Italian è against
+    // Czech č, an all-capitals text against a case-swapped code page). Readings of the same
+    // text in the same language are rated once.
+    const size_t rated = std::min(PairRated, readings.size());
+    std::partial_sort(readings.begin(), readings.begin() + rated, readings.end(),
+                      [](const Reading &a, const Reading &b) { return a.cost < b.cost; });
+    struct Rated
+    {
+        std::uint64_t identity;
+        const FrequencyCosts *language;
+        std::int64_t cost;
+    };
+    std::vector<Rated> done;
+    std::int64_t worstPairCost = 0;
+    for (size_t r = 0; r < rated; ++r) {
+        const SingleByte &candidate = candidates[readings[r].candidate];
+        const FrequencyCosts *language = candidate.languages[readings[r].language];
+        const std::uint64_t id = identities[readings[r].candidate];
+        auto it = std::find_if(done.begin(), done.end(),
+                               [&](const Rated &d) { return d.identity == id && d.language == language; });
+        if (it == done.end())
+            it = done.insert(done.end(), {id, language, pairCost(sample, candidate, *language)});
+        worstPairCost = std::max(worstPairCost, it->cost);
+        readings[r].cost += it->cost;
+    }
+    for (size_t r = rated; r < readings.size(); ++r)
+        readings[r].cost += worstPairCost;
+
+    std::vector<std::int64_t> best(candidates.size(), INT64_MAX);
+    for (const Reading &reading : readings)
+        best[reading.candidate] = std::min(best[reading.candidate], reading.cost);
+    for (size_t i = 0; i < candidates.size(); ++i)
+        ratings.push_back({candidates[i].encoding, firstOrder() + int(i), best[i], identities[i], sample.upperBytes()});
+}
+
+EncodingDetector::Guess bestOfWholeSample(QByteArrayView bytes, const EncodingDetectorSample &sample,
+                                          const std::vector<Rating> &ratings)
+{
+    const auto &candidates = EncodingDetectorCandidates::instance().singleByte();
+    Histogram whole{};
+    for (const char c : bytes)
+        ++whole[static_cast<unsigned char>(c)];
+    Histogram rest = whole;
+    for (int b = 0x80; b <= 0xFF; ++b)
+        rest[b] -= sample.histogram()[b];
+    std::vector<Rating> close;
+    for (const Rating &rating : ratings) {
+        if (rating.order < firstOrder() || rating.cost > ratings.front().cost + SureMargin)
+            continue;
+        const SingleByte &candidate = candidates[size_t(rating.order - firstOrder())];
+        close.push_back({rating.encoding, rating.order, rating.cost + bestLetterCost(rest, candidate),
+                         identity(whole, candidate), rating.nonAscii});
+    }
+    std::sort(close.begin(), close.end(), EncodingDetectorRating::ranksBefore);
+    const auto other = std::find_if(close.begin(), close.end(),
+                                    [&close](const Rating &r) { return r.identity != close.front().identity; });
+    return {close.front().encoding, other == close.end() || other->cost - close.front().cost >= SureMargin};
+}
+
+} // namespace EncodingDetectorSingleByte
