@@ -71,13 +71,18 @@ size_t utf16Units(const char *p, size_t n)
 #ifdef KTR_X86_SIMD
 namespace {
 
+template <bool StopAtEsc>
 __attribute__((target("avx2"))) size_t asciiPrefixAvx2(const char *p, size_t n)
 {
+    const __m256i esc = _mm256_set1_epi8(0x1B);
     size_t k = 0;
     while (n - k >= 64) {
         const __m256i a = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(p + k));
         const __m256i b = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(p + k + 32));
-        if (_mm256_movemask_epi8(_mm256_or_si256(a, b)) != 0)
+        __m256i stop = _mm256_or_si256(a, b);
+        if constexpr (StopAtEsc)
+            stop = _mm256_or_si256(stop, _mm256_or_si256(_mm256_cmpeq_epi8(a, esc), _mm256_cmpeq_epi8(b, esc)));
+        if (_mm256_movemask_epi8(stop) != 0)
             break;
         k += 64;
     }
@@ -148,24 +153,46 @@ LineCounts lineCounts(const char *p, size_t n)
     return c;
 }
 
-size_t asciiPrefix(const char *p, size_t n)
+namespace {
+
+template <bool StopAtEsc>
+size_t asciiPrefixOf(const char *p, size_t n)
 {
     size_t k = 0;
 #ifdef KTR_X86_SIMD
     static const bool avx2 = __builtin_cpu_supports("avx2");
     if (avx2)
-        k = asciiPrefixAvx2(p, n);
+        k = asciiPrefixAvx2<StopAtEsc>(p, n);
 #endif
+    constexpr uint64_t ones = 0x0101010101010101ULL;
+    constexpr uint64_t highs = 0x8080808080808080ULL;
     while (n - k >= 8) {
         uint64_t word;
         std::memcpy(&word, p + k, 8);
-        if (word & 0x8080808080808080ULL)
+        if (word & highs)
             break;
+        if constexpr (StopAtEsc) {
+            const uint64_t esc = word ^ (ones * 0x1B); // a zero byte where word has ESC
+            if ((esc - ones) & ~esc & highs)
+                break;
+        }
         k += 8;
     }
-    while (k < n && static_cast<unsigned char>(p[k]) < 0x80)
+    while (k < n && static_cast<unsigned char>(p[k]) < 0x80 && (!StopAtEsc || p[k] != 0x1B))
         ++k;
     return k;
+}
+
+} // namespace
+
+size_t asciiPrefix(const char *p, size_t n)
+{
+    return asciiPrefixOf<false>(p, n);
+}
+
+size_t plainAsciiPrefix(const char *p, size_t n)
+{
+    return asciiPrefixOf<true>(p, n);
 }
 
 bool isAscii(const char *p, size_t n)

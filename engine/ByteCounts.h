@@ -23,6 +23,8 @@ struct LineCounts
 LineCounts lineCounts(const char *p, size_t n);
 // How many bytes at the start are below 0x80.
 size_t asciiPrefix(const char *p, size_t n);
+// How many bytes at the start are below 0x80 and not ESC (0x1B).
+size_t plainAsciiPrefix(const char *p, size_t n);
 // Whether every byte is below 0x80.
 bool isAscii(const char *p, size_t n);
 

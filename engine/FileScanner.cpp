@@ -229,7 +229,7 @@ void FileScanner::validateWindow()
     if (m_windowStart == 0 && m_windowSize >= 3 && std::memcmp(p, "\xEF\xBB\xBF", 3) == 0) {
         m_textStart = 3; // the text begins after the BOM
         from = 3;
-        m_check.offset = 3;
+        m_check.start = 3;
     }
     if (m_windowStart == 0)
         checkBytes(p + from, m_windowSize - from);
@@ -269,7 +269,7 @@ void FileScanner::chooseWithoutBytes()
     }
     m_speculating = false;
     m_pending.clear();
-    if (m_check.telling < 0 && !m_atEnd) {
+    if (m_check.telling() < 0 && !m_atEnd) {
         m_phase = Phase::Validate; // all ASCII so far: read on to the first telling byte
         return;
     }
@@ -283,7 +283,7 @@ void FileScanner::startTextSearch()
     const bool held = m_windowStart == 0;
     const bool whole = held && m_atEnd;
     const std::optional<FormatProbe::Choice> choice = FormatProbe::choose(
-        m_fd, m_check.telling, held ? QByteArrayView(m_buffer.data.get(), m_windowSize) : QByteArrayView(), whole);
+        m_fd, m_check.telling(), held ? QByteArrayView(m_buffer.data.get(), m_windowSize) : QByteArrayView(), whole);
     if (!choice) {
         fail();
         return;

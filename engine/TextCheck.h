@@ -16,14 +16,13 @@ struct TextCheck
     // Whether the bytes so far can be searched as UTF-8 bytes for key.
     bool searchable(const SearchKey &key) const
     {
-        return key.searchesBytes() && !hasFoldingChar && !hasIsoShift && validator.isValid();
+        return key.searchesBytes() && !hasFoldingChar && !validator.hasIsoShift() && validator.isValid();
     }
+    // The file offset of the first byte above 0x7F or ESC; -1 while none was fed.
+    qint64 telling() const { return validator.telling() < 0 ? -1 : start + validator.telling(); }
 
     Utf8Validator validator;
     bool hasFoldingChar = false;
-    bool hasIsoShift = false;
-    qint64 offset = 0;   // the file offset of the next byte fed
-    qint64 telling = -1; // the file offset of the first byte above 0x7F or ESC, once seen
-    bool afterEsc = false; // the last byte fed was ESC
+    qint64 start = 0; // the file offset of the first byte fed
     QByteArray foldTail; // the last bytes of the previous piece, for sequences across pieces
 };

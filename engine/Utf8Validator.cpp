@@ -9,17 +9,29 @@ bool Utf8Validator::feed(const char *data, size_t n)
 {
     if (!m_valid)
         return false;
-    const auto *p = reinterpret_cast<const unsigned char *>(data);
+    const auto *const begin = reinterpret_cast<const unsigned char *>(data);
+    const auto *p = begin;
     const auto *const end = p + n;
+    if (m_afterEsc && n > 0) {
+        m_isoShift = m_isoShift || *p == '$' || *p == '(';
+        m_afterEsc = false;
+    }
     while (p < end) {
         if (m_pending == 0) {
             // Most text is ASCII: skip it many bytes at a time.
-            p += ByteCounts::asciiPrefix(reinterpret_cast<const char *>(p), size_t(end - p));
+            p += ByteCounts::plainAsciiPrefix(reinterpret_cast<const char *>(p), size_t(end - p));
             if (p == end)
                 break;
             const unsigned char c = *p++;
-            if (c < 0x80)
+            if (m_telling < 0)
+                m_telling = m_fed + (p - 1 - begin);
+            if (c < 0x80) { // ESC
+                if (p == end)
+                    m_afterEsc = true;
+                else
+                    m_isoShift = m_isoShift || *p == '$' || *p == '(';
                 continue;
+            }
             m_ascii = false;
             // The ranges of the second byte exclude overlong forms, surrogates and code
             // points above U+10FFFF (table 3-7 of the Unicode standard).
@@ -54,5 +66,6 @@ bool Utf8Validator::feed(const char *data, size_t n)
             --m_pending;
         }
     }
+    m_fed += qint64(n);
     return true;
 }
