@@ -579,6 +579,10 @@ void TestTextFile::escapesEncodeBack_data()
     QTest::newRow("ISO-2022-JP: a high byte inside a double-byte run")
         << QByteArray("ISO-2022-JP") << hex("1b2442472d80472d1b284241")
         << u16(u"猫\xDC80猫A");
+    QTest::newRow("EUC-JP: a three-byte form cut by the end")
+        << QByteArray("EUC-JP") << hex("c7ad8fa2") << u16(u"猫\xDC8F\xDCA2");
+    QTest::newRow("ISO-2022-JP: an unknown escape sequence")
+        << QByteArray("ISO-2022-JP") << hex("411b285a42") << u16(u"A\xDC1B" u"(ZB");
     QTest::newRow("GB18030: a four-byte form cut by a space")
         << QByteArray("GB18030") << hex("8139ee20c3a8") << u16(u"\xDC81" u"9\xDCEE" u" 猫");
     QTest::newRow("windows-1253: an unassigned byte")
@@ -598,6 +602,11 @@ void TestTextFile::escapesEncodeBack()
     const Decoded decoded = decodeInPieces(encoding, bytes, {});
     QCOMPARE(decoded.text, text);
     QCOMPARE(decoded.escaped, escapesIn(text));
+    // Each escape stands at the index of its own byte.
+    for (qsizetype k = 0; k < text.size(); ++k) {
+        if (TextEscape::isEscape(text[k].unicode()) && (k == 0 || !text[k - 1].isHighSurrogate()))
+            QCOMPARE(quint8(bytes[decoded.offsets[size_t(k)]]), TextEscape::byteOf(text[k].unicode()));
+    }
     TextFormat format;
     format.encoding = encoding;
     checkEncodesTo(text, format, bytes);
