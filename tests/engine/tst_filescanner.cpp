@@ -348,6 +348,8 @@ private slots:
         QTest::newRow("stray byte, non-ASCII keyword") << utf8 + "\xff" + utf8 << u"\u00f6\u00df"_qs;
         QTest::newRow("cut character at the end") << utf8 + "kw \xe6\x97" << "kw";
         QTest::newRow("ISO-2022 shift in ASCII") << QByteArray("kw line\r\n").repeated(200) + "\x1b$B$3$s\x1b(B kw\n" << "kw";
+        // 4095 bytes before it: the ESC ends a chunk of 16, 4096 or 4 MiB and its '$' begins the next.
+        QTest::newRow("one shift cut after its ESC") << QByteArray("kw ").repeated(1365) + "\x1b$B$3$s" << "kw";
         QTest::newRow("ESC without a shift") << QByteArray("kw \x1b[0m\n").repeated(300) << "kw";
         QTest::newRow("binary") << QByteArray("\0\x01\xfe kw\xff\r", 8).repeated(500) << "kw";
     }
@@ -357,7 +359,7 @@ private slots:
         QFETCH(QString, keyWord);
         QTemporaryDir dir;
         const QString path = writeFile(dir, bytes);
-        for (const qint64 chunk : {qint64(16), qint64(31), qint64(1000), qint64(4 * 1024 * 1024)}) {
+        for (const qint64 chunk : {qint64(16), qint64(31), qint64(1000), qint64(4096), qint64(4 * 1024 * 1024)}) {
             const ChunkSize chunkSize(chunk);
             for (const int compare : {0, 1}) {
                 const SearchKey key(keyWord, compare);
