@@ -294,11 +294,6 @@ std::optional<QByteArray> encodeUnicode(QStringView text, Unicode encoding)
     return bytes;
 }
 
-QString decodeLatin1(QByteArrayView bytes)
-{
-    return QString::fromLatin1(bytes);
-}
-
 std::optional<QByteArray> encodeLatin1(QStringView text)
 {
     QByteArray bytes(text.size(), Qt::Uninitialized);

@@ -45,9 +45,8 @@ bool splitEscapes(QStringView text, const std::function<bool(QStringView)> &run,
 // has an unpaired surrogate that is not an escape.
 std::optional<QByteArray> encodeUnicode(QStringView text, Unicode encoding);
 
-// ISO-8859-1: one character per byte, both ways. Encoding writes each TextEscape unit as its
-// byte and fails on any other character beyond U+00FF.
-QString decodeLatin1(QByteArrayView bytes);
+// ISO-8859-1: one byte a character; each TextEscape unit is written as its byte, and any other
+// character beyond U+00FF fails.
 std::optional<QByteArray> encodeLatin1(QStringView text);
 
 // The line end used most in text: "\r\n", "\n" or "\r"; "\n" when text has none.
