@@ -47,8 +47,7 @@ qint64 lineLength(const char *p, qint64 n)
 } // namespace
 
 ByteLineTracker::ByteLineTracker(qint64 textStart, bool ascii)
-    : m_textStart(textStart)
-    , m_ascii(ascii)
+    : m_ascii(ascii)
     , m_counted(textStart)
     , m_lineStart(textStart)
 {

@@ -48,7 +48,6 @@ private:
     qint64 unitsIn(const char *p, qint64 n) const;
     qint64 units(const ByteCounts::LineCounts &counts, qint64 n) const;
 
-    qint64 m_textStart;
     bool m_ascii;
     qint64 m_counted; // offset up to which bytes are taken in
     qint64 m_units = 0;
