@@ -14,6 +14,8 @@ struct CandidateSpec
     const char *encoding;
     // Names of the languages written in it, separated by spaces.
     const char *languages;
+    // How much less often text comes in it than in the common code pages (cost units).
+    std::uint8_t rarity = 0;
 };
 
 // ICU converter names chosen to decode every character the encoding's files carry: "Shift_JIS"
@@ -43,20 +45,20 @@ const CandidateSpec singleByteSpecs[] = {
     {"windows-1254", "tr"},
     {"windows-1255", "he"},
     {"windows-1256", "ar"},
-    {"windows-1257", baltic},
-    {"windows-1258", "vi"},
+    {"windows-1257", baltic, 2},
+    {"windows-1258", "vi", 2},
     {"KOI8-R", "ru bg"},
-    {"KOI8-U", "uk ru"},
+    {"KOI8-U", "uk ru", 2},
     {"ISO-8859-1", western},
-    {"ISO-8859-15", western},
+    {"ISO-8859-15", western, 2},
     {"ISO-8859-2", central},
-    {"ISO-8859-5", cyrillic},
+    {"ISO-8859-5", cyrillic, 2},
     {"ISO-8859-7", "el"},
     {"ISO-8859-9", "tr"},
     {"ISO-8859-8", "he"},
-    {"ISO-8859-6", "ar"},
-    {"ISO-8859-13", baltic},
-    {"ISO-8859-4", baltic},
+    {"ISO-8859-6", "ar", 2},
+    {"ISO-8859-13", baltic, 6},
+    {"ISO-8859-4", baltic, 8},
 };
 
 // Each upper byte on its own; one that does not decode reads as U+FFFD.
@@ -101,7 +103,7 @@ EncodingDetectorCandidates::EncodingDetectorCandidates()
         std::vector<const FrequencyCosts *> languages;
         for (const QByteArray &name : QByteArray(spec.languages).split(' '))
             languages.push_back(language(name));
-        SingleByte candidate{spec.encoding, upperHalf(spec.encoding), {}, {}, languages, {}};
+        SingleByte candidate{spec.encoding, upperHalf(spec.encoding), {}, {}, languages, {}, spec.rarity};
         for (int i = 0; i < 128; ++i) {
             const QChar c(candidate.upper[i]);
             candidate.upperSymbols[i] = FrequencyCosts::symbol(candidate.upper[i]);

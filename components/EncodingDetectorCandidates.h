@@ -34,6 +34,8 @@ public:
         std::vector<const FrequencyCosts *> languages;
         // Per language, the cost of each of those bytes.
         std::vector<std::array<std::uint8_t, 128>> costs;
+        // Added to every reading: how much less often text comes in this code page.
+        std::int64_t rarity;
     };
 
     static const EncodingDetectorCandidates &instance();

@@ -90,7 +90,7 @@ void rate(const EncodingDetectorSample &sample, std::vector<Rating> &ratings)
     for (size_t i = 0; i < candidates.size(); ++i) {
         identities.push_back(identity(sample.histogram(), candidates[i]));
         for (size_t l = 0; l < candidates[i].costs.size(); ++l)
-            readings.push_back({i, l, letterCost(sample.histogram(), candidates[i], l)});
+            readings.push_back({i, l, candidates[i].rarity + letterCost(sample.histogram(), candidates[i], l)});
     }
     // Letter pairs set apart the readings whose letters alone are alike (Italian è against
     // Czech č, an all-capitals text against a case-swapped code page). Readings of the same
