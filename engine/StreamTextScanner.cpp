@@ -95,10 +95,10 @@ void StreamTextScanner::countLinesThrough(qint64 index)
 {
     if (index < m_counted)
         return;
-    const char16_t *u = reinterpret_cast<const char16_t *>(m_text.constData()) - m_base;
-    const qint64 held = m_base + m_text.size();
+    const char16_t *u = reinterpret_cast<const char16_t *>(m_text.constData());
+    const qsizetype held = m_text.size();
     char16_t before = m_beforeCounted;
-    for (qint64 k = m_counted; k <= index; ++k) {
+    for (qsizetype k = qsizetype(m_counted - m_base); k <= qsizetype(index - m_base); ++k) {
         const char16_t c = u[k];
         if (c > u'\r' || (c != u'\r' && c != u'\n')) {
             before = c;
@@ -107,7 +107,7 @@ void StreamTextScanner::countLinesThrough(qint64 index)
         if (c == u'\r' || before != u'\r')
             ++m_lineNo;
         // A CR that an LF follows ends its line after the LF.
-        m_lineStart = (c == u'\r' && k + 1 < held && u[k + 1] == u'\n') ? k + 2 : k + 1;
+        m_lineStart = m_base + ((c == u'\r' && k + 1 < held && u[k + 1] == u'\n') ? k + 2 : k + 1);
         before = c;
     }
     m_beforeCounted = before;
