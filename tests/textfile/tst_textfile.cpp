@@ -253,10 +253,13 @@ void TestTextFile::decoderPiecesEqualWhole_data()
         }
         QTest::newRow(row.encoding) << QByteArray(row.encoding) << lines << row.stateful;
     }
-    // A line longer than ICU's pieces are held back for.
-    QTest::newRow("Shift_JIS, one long line")
-        << QByteArray("Shift_JIS") << u16(kJapanese).remove(QLatin1Char('\n')).repeated(300)
-        << false;
+    // Lines longer than ICU's pieces are held back for: ICU then carries a cut character, and
+    // the shift state of ISO-2022, from one call to the next.
+    const QString longLine = u16(kJapanese).remove(QLatin1Char('\n')).remove(QLatin1Char('\r'));
+    QTest::newRow("Shift_JIS, one long line") << QByteArray("Shift_JIS") << longLine.repeated(700)
+                                              << false;
+    QTest::newRow("ISO-2022-JP, one long line")
+        << QByteArray("ISO-2022-JP") << (longLine + QStringLiteral("abc")).repeated(700) << true;
 }
 
 void TestTextFile::decoderPiecesEqualWhole()
