@@ -36,7 +36,9 @@ size_t count(const char *p, size_t n, char c)
     return total;
 }
 
-size_t utf16Units(const char *p, size_t n)
+namespace {
+
+inline __attribute__((always_inline)) size_t utf16UnitsIn(const char *p, size_t n)
 {
     size_t units = 0;
     size_t k = 0;
@@ -66,6 +68,26 @@ size_t utf16Units(const char *p, size_t n)
         units += b >= 0xF0;
     }
     return units;
+}
+
+#ifdef KTR_X86_SIMD
+// The same with the machine's popcount instruction (without it the count is a library call).
+__attribute__((target("popcnt"))) size_t utf16UnitsPopcnt(const char *p, size_t n)
+{
+    return utf16UnitsIn(p, n);
+}
+#endif
+
+} // namespace
+
+size_t utf16Units(const char *p, size_t n)
+{
+#ifdef KTR_X86_SIMD
+    static const bool popcnt = __builtin_cpu_supports("popcnt");
+    if (popcnt)
+        return utf16UnitsPopcnt(p, n);
+#endif
+    return utf16UnitsIn(p, n);
 }
 
 #ifdef KTR_X86_SIMD
