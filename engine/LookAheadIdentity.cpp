@@ -29,10 +29,11 @@ qint64 realTimeNs()
     return nanoseconds(t);
 }
 
-// File times come from the kernel's coarse clock: two changes within one of its ticks can
-// leave the same times behind.
+// File times come from the kernel's coarse clock (Linux: a tick): two changes within one of
+// its ticks can leave the same times behind.
 qint64 timeGrainNs()
 {
+#ifdef CLOCK_REALTIME_COARSE
     static const qint64 grain = [] {
         struct timespec t;
         if (::clock_getres(CLOCK_REALTIME_COARSE, &t) != 0)
@@ -40,6 +41,9 @@ qint64 timeGrainNs()
         return std::max<qint64>(nanoseconds(t), 1000000);
     }();
     return grain;
+#else
+    return 10000000;
+#endif
 }
 #endif
 

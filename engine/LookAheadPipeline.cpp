@@ -22,11 +22,6 @@ constexpr auto takeOverAfter = std::chrono::microseconds(200);
 using State = LookAheadJob::State;
 using Wait = LookAheadPipeline::Wait;
 
-// The bytes a scan holds while it runs: its read buffers and decoded text.
-qint64 bytesHeldBy(const FileScanner &)
-{
-    return FileScanner::chunkBytes();
-}
 
 } // namespace
 
@@ -285,7 +280,7 @@ void LookAheadPipeline::list(LookAheadJob &job, CWildCard &matcher, int worker)
 
 void LookAheadPipeline::rechargeScan(LookAheadJob &job, const HitBatch &found)
 {
-    const qint64 now = (job.scanner ? bytesHeldBy(*job.scanner) : 0) + found.footprint();
+    const qint64 now = (job.scanner ? job.scanner->bytesHeld() : 0) + found.footprint();
     charge(job, now - job.scanCharged);
     job.scanCharged = now;
 }
@@ -515,19 +510,20 @@ void LookAheadPipeline::releaseTree(LookAheadJob &listing)
 
 Wait LookAheadPipeline::scanAtTurn(std::shared_ptr<LookAheadJob> &job)
 {
-    {
+    // A scan not begun reads the file as it is now: a worker takes it, and takes its
+    // identity, only after this. One a worker just took is about to take the identity.
+    while (!job->identityKnown.load()) {
+        const State state = job->state.load();
+        if (state == State::Pending || job->ownedByReplay)
+            return Wait::Ready;
+        if (job->identityKnown.load())
+            break;
         std::unique_lock lock(m_mutex);
-        for (;;) {
-            // A scan not begun reads the file as it is now; one a worker just took is about
-            // to take the file's identity.
-            if (job->identityKnown.load())
-                break;
-            if (job->state.load() != State::Running || job->ownedByReplay)
-                return Wait::Ready;
-            const Wait wait = waitFor(*job, lock, idleSlice, false);
-            if (wait != Wait::Ready)
-                return wait;
-        }
+        if (job->identityKnown.load())
+            break;
+        const Wait wait = waitFor(*job, lock, idleSlice, false);
+        if (wait != Wait::Ready)
+            return wait;
     }
     if (job->identity.stillHolds(LookAheadIdentity::of(job->path, true)))
         return Wait::Ready;

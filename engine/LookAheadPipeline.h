@@ -35,7 +35,6 @@ public:
 
     std::shared_ptr<LookAheadJob> root() const { return m_root; }
     const SearchKey &key() const { return m_key; }
-    int workerCount() const { return int(m_workers.size()); }
 
     // Called every few milliseconds while the replay waits or works on a long file itself;
     // false gives up (the replay's caller is gone).

@@ -115,6 +115,8 @@ bool LookAheadRun::replayEntry(const LookAheadJob &listing, const LookAheadJob::
     if (child.kind != CFile::File || m_engine.m_settingsChanges != m_aheadSettings) {
         // Not a file, or the settings changed: the engine's own steps, as the walker calls them.
         const QString path = child.job ? child.job->path : CFile::EntryPath(listing.path, child.name);
+        if (child.job && child.kind == CFile::File)
+            m_pipeline->release(*child.job); // what was found ahead is not used
         bool cancel = m_engine.Cancel();
         m_engine.CF_D_ListProcess(path, child.kind, cancel);
         return !m_alive.isNull();

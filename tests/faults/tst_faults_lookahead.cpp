@@ -129,7 +129,8 @@ void tst_faults_lookahead::stopIsPrompt_data()
     QTest::newRow("64 GiB sparse file without hits") << QStringLiteral("sparse") << 300;
     QTest::newRow("a file that never ends (/proc/self/pagemap)") << QStringLiteral("endless") << 300;
     QTest::newRow("a folder of 100,000 files, stopped early") << QStringLiteral("many") << 5;
-    QTest::newRow("a folder of 100,000 files, stopped later") << QStringLiteral("many") << 60;
+    // -1: from the pending messages after the 20,000th tick, walking the entries.
+    QTest::newRow("a folder of 100,000 files, stopped while walking it") << QStringLiteral("many") << -1;
 }
 
 // Stop is pressed from the pending messages a while into the search, wherever it is then: in a
@@ -166,10 +167,17 @@ void tst_faults_lookahead::stopIsPrompt()
                 events << (path.isEmpty() ? QStringLiteral("end %1").arg(cancel) : QStringLiteral("hit"));
             });
     QElapsedTimer sinceStop;
-    QTimer::singleShot(stopAfterMs, &engine, [&] {
+    const auto stop = [&] {
         engine.setCancel(true);
         sinceStop.start();
+    };
+    int ticks = 0;
+    connect(&engine, &ClassKTR::Processing, this, [&] {
+        if (++ticks == 20000 && stopAfterMs < 0)
+            QTimer::singleShot(0, &engine, stop);
     });
+    if (stopAfterMs >= 0)
+        QTimer::singleShot(stopAfterMs, &engine, stop);
     QElapsedTimer whole;
     whole.start();
     const int result = engine.Run();

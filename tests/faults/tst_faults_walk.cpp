@@ -326,10 +326,9 @@ void tst_faults_walk::unreadableMidWalk()
     QVERIFY(hitPaths.contains(QStringLiteral("c/f.txt")));
     QVERIFY(hitPaths.contains(QStringLiteral("e.txt")));
     QVERIFY(!hitPaths.contains(QStringLiteral("d.txt")));
-    if (!lookAhead) {
-        QVERIFY2(!hitPaths.contains(QStringLiteral("b/f.txt")), qPrintable(hitPaths.join(u' ')));
-        QVERIFY(!hitPaths.contains(QStringLiteral("b/sub/f.txt")));
-    }
+    // The look-ahead may have listed b before: it lists it again at its turn, as the walk does.
+    QVERIFY2(!hitPaths.contains(QStringLiteral("b/f.txt")), qPrintable(hitPaths.join(u' ')));
+    QVERIFY(!hitPaths.contains(QStringLiteral("b/sub/f.txt")));
     QCOMPARE(QSet<QString>(hitPaths.begin(), hitPaths.end()).size(), hitPaths.size()); // each at most once
 }
 
