@@ -453,6 +453,13 @@ private slots:
         const SearchKey key("filescanner", 0);
         QVERIFY(!scanText(CTextFile::decode(bytes), key).empty());
         QVERIFY(sameAsReference(path, bytes, key));
+        // Read in one piece, not a byte at a time as its size would suggest.
+        FileScanner scanner(path, key);
+        HitBatch hits;
+        int steps = 1;
+        while (scanner.step(hits))
+            ++steps;
+        QVERIFY2(steps <= 4, qPrintable(QStringLiteral("%1 steps for %2 bytes").arg(steps).arg(bytes.size())));
     }
 
     void unreadable_data()
