@@ -21,6 +21,9 @@ using EncodingDetectorRating::SureMargin;
 // Above this average cost per non-ASCII character (most characters undecoded or foreign) no
 // candidate reads the sample.
 constexpr std::int64_t ImplausibleCost = 26;
+// Above this average (8 nats: text reads about as well as random bytes do in a Cyrillic code
+// page) the best reading is not sure, however far the others are.
+constexpr std::int64_t UnsureCost = 16;
 
 } // namespace
 
@@ -41,17 +44,18 @@ Guess detect(QByteArrayView bytes)
         return {best.encoding, true};
     if (best.cost > ImplausibleCost * std::max<std::int64_t>(best.nonAscii, 1))
         return {};
+    const bool readsWell = best.cost <= UnsureCost * best.nonAscii;
     const int firstSingleByte = int(EncodingDetectorCandidates::instance().multiByte().size());
     if (sample.isCut() && best.order >= firstSingleByte) {
         Guess guess = EncodingDetectorSingleByte::bestOfWholeSample(bytes, sample, ratings);
-        guess.sure &= std::none_of(ratings.begin(), ratings.end(), [&best, firstSingleByte](const Rating &r) {
+        guess.sure &= readsWell && std::none_of(ratings.begin(), ratings.end(), [&best, firstSingleByte](const Rating &r) {
             return r.order < firstSingleByte && r.cost - best.cost < SureMargin;
         });
         return guess;
     }
     const auto runnerUp = std::find_if(ratings.begin(), ratings.end(),
                                        [&best](const Rating &r) { return r.identity != best.identity; });
-    return {best.encoding, runnerUp == ratings.end() || runnerUp->cost - best.cost >= SureMargin};
+    return {best.encoding, readsWell && (runnerUp == ratings.end() || runnerUp->cost - best.cost >= SureMargin)};
 }
 
 } // namespace EncodingDetector

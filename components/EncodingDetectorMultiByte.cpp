@@ -37,7 +37,7 @@ bool decode(const char *encoding, QByteArrayView bytes, std::vector<char16_t> &t
     if (U_FAILURE(status))
         return false;
     ucnv_setToUCallBack(converter, substituteReplacement, nullptr, nullptr, nullptr, &status);
-    text.resize(size_t(bytes.size()) + 16);
+    text.resize(2 * size_t(bytes.size()) + 16); // a byte gives at most two units
     UChar *target = reinterpret_cast<UChar *>(text.data());
     const char *source = bytes.data();
     ucnv_toUnicode(converter, &target, target + text.size(), &source, source + bytes.size(), nullptr,

@@ -10,6 +10,8 @@
 
 #include <unicode/ucnv.h>
 
+#include <random>
+
 namespace {
 
 QString sampleText(const char *language)
@@ -295,6 +297,12 @@ void tst_EncodingDetect::unsureWhenShortOrClose_data()
     QTest::newRow("one Russian word") << QByteArray("\xCF\xF0\xE8\xE2\xE5\xF2");
     // windows-1250 and ISO-8859-2 differ here only in its last letter: š or ą.
     QTest::newRow("one letter apart") << QByteArray("p\xF8\xEDli\xB9");
+    // Bytes without NUL that are no text: every code page reads them as some letters.
+    std::mt19937 random(9);
+    QByteArray noise;
+    for (int i = 0; i < 4000; ++i)
+        noise += char(std::uniform_int_distribution<int>(1, 255)(random));
+    QTest::newRow("random bytes") << noise;
 }
 
 void tst_EncodingDetect::unsureWhenShortOrClose()
