@@ -473,7 +473,9 @@ bool FileScanner::slideWindow()
 
 qint64 FileScanner::bytesHeld() const
 {
-    qint64 held = qint64(m_buffer.size) + m_pending.footprint() + m_stretch.capacity() + m_lineScratch.capacity();
+    // A buffer's size is rounded up to its pool's class; no more than a window of it is used.
+    qint64 held = std::min<qint64>(qint64(m_buffer.size), chunkSize + m_keep) + m_pending.footprint()
+        + m_stretch.capacity() + m_lineScratch.capacity();
     if (m_reader)
         held += ChunkReader::Ahead * (chunkSize + m_keep);
     if (m_textSearch)
