@@ -229,15 +229,15 @@ void LookAheadPipeline::list(LookAheadJob &job, CWildCard &matcher, int worker)
             publishDone(job, false);
             return;
         }
-        const CFile::Entry &entry = entries[k];
+        CFile::Entry &entry = entries[k];
         LookAheadJob::Child child;
-        child.name = entry.name;
+        child.name = std::move(entry.name); // not shared with this thread's copy: freed by the replay
         child.kind = entry.kind;
         if (entry.kind == CFile::Folder || entry.kind == CFile::File) {
             bool wanted = entry.kind == CFile::Folder;
             if (!wanted) {
                 // An entry's name is the part of its path after the last separator.
-                matcher.setTarget(entry.name);
+                matcher.setTarget(child.name);
                 wanted = matcher.IsMatch();
             }
             if (wanted) {
@@ -245,7 +245,7 @@ void LookAheadPipeline::list(LookAheadJob &job, CWildCard &matcher, int worker)
                 key.append(quint32(k));
                 child.job = std::make_shared<LookAheadJob>(
                     entry.kind == CFile::Folder ? LookAheadJob::Kind::List : LookAheadJob::Kind::Scan,
-                    CFile::EntryPath(job.path, entry.name), std::move(key));
+                    CFile::EntryPath(job.path, child.name), std::move(key));
                 (entry.kind == CFile::Folder ? folders : files->jobs).push_back(child.job);
             }
         }
@@ -516,14 +516,17 @@ Wait LookAheadPipeline::scanAtTurn(std::shared_ptr<LookAheadJob> &job)
         const State state = job->state.load();
         if (state == State::Pending || job->ownedByReplay)
             return Wait::Ready;
-        if (job->identityKnown.load())
-            break;
         std::unique_lock lock(m_mutex);
-        if (job->identityKnown.load())
-            break;
-        const Wait wait = waitFor(*job, lock, idleSlice, false);
-        if (wait != Wait::Ready)
-            return wait;
+        // As in waitFor: the worker stores the identity and then looks for m_awaited, so
+        // either it notifies under the lock or the test after the store sees the identity.
+        m_awaited.store(job.get());
+        const bool waited = !job->identityKnown.load() && m_jobChanged.wait_for(lock, idleSlice) == std::cv_status::timeout;
+        m_awaited.store(nullptr);
+        if (waited) {
+            lock.unlock();
+            if (!idleNow())
+                return Wait::Gone;
+        }
     }
     if (job->identity.stillHolds(LookAheadIdentity::of(job->path, true)))
         return Wait::Ready;
