@@ -108,6 +108,57 @@ void makeManyFiles(const QString &root, int files)
     ::close(fd);
 }
 
+// How long a search of root takes to end once Stop is pressed from the pending messages,
+// stopAfterMs into it (-1: after its 20,000th tick); problem tells what else went wrong.
+struct StopTiming
+{
+    qint64 afterStopMs = -1;
+    qint64 wholeMs = 0;
+    QString problem;
+};
+
+StopTiming timeStop(const QString &root, int stopAfterMs)
+{
+    ClassKTR engine;
+    engine.setCancel(false);
+    engine.setPath(root);
+    engine.setWildCard(QStringLiteral("*.txt"));
+    engine.setKeyWord(QStringLiteral("kw"));
+    engine.setCompare(0);
+    QStringList events;
+    QObject::connect(&engine, &ClassKTR::ListProcess, &engine,
+                     [&](int, int, int, const QString &, const QString &path, bool &cancel) {
+                         events << (path.isEmpty() ? QStringLiteral("end %1").arg(cancel) : QStringLiteral("hit"));
+                     });
+    QElapsedTimer sinceStop;
+    const auto stop = [&] {
+        engine.setCancel(true);
+        sinceStop.start();
+    };
+    int ticks = 0;
+    QObject::connect(&engine, &ClassKTR::Processing, &engine, [&] {
+        if (++ticks == 20000 && stopAfterMs < 0)
+            QTimer::singleShot(0, &engine, stop);
+    });
+    if (stopAfterMs >= 0)
+        QTimer::singleShot(stopAfterMs, &engine, stop);
+    QElapsedTimer whole;
+    whole.start();
+    const int result = engine.Run();
+    StopTiming timing;
+    timing.wholeMs = whole.elapsed();
+    if (!sinceStop.isValid()) {
+        timing.problem = QStringLiteral("the search ended before the stop");
+        return timing;
+    }
+    timing.afterStopMs = sinceStop.elapsed();
+    if (result != -1)
+        timing.problem = QStringLiteral("Run gave %1 after a stop").arg(result);
+    else if (events.isEmpty() || events.last() != u"end 1" || events.count(QStringLiteral("end 1")) != 1)
+        timing.problem = QStringLiteral("the events end with %1").arg(events.join(u' ').right(80));
+    return timing;
+}
+
 } // namespace
 
 class tst_faults_lookahead : public QObject
@@ -155,41 +206,11 @@ void tst_faults_lookahead::stopIsPrompt()
         makeManyFiles(root, 100000);
     }
 
-    ClassKTR engine;
-    engine.setCancel(false);
-    engine.setPath(root);
-    engine.setWildCard(QStringLiteral("*.txt"));
-    engine.setKeyWord(QStringLiteral("kw"));
-    engine.setCompare(0);
-    QStringList events;
-    connect(&engine, &ClassKTR::ListProcess, this,
-            [&](int, int, int, const QString &, const QString &path, bool &cancel) {
-                events << (path.isEmpty() ? QStringLiteral("end %1").arg(cancel) : QStringLiteral("hit"));
-            });
-    QElapsedTimer sinceStop;
-    const auto stop = [&] {
-        engine.setCancel(true);
-        sinceStop.start();
-    };
-    int ticks = 0;
-    connect(&engine, &ClassKTR::Processing, this, [&] {
-        if (++ticks == 20000 && stopAfterMs < 0)
-            QTimer::singleShot(0, &engine, stop);
-    });
-    if (stopAfterMs >= 0)
-        QTimer::singleShot(stopAfterMs, &engine, stop);
-    QElapsedTimer whole;
-    whole.start();
-    const int result = engine.Run();
-    QVERIFY2(sinceStop.isValid(), "the search ended before the stop");
-    const qint64 afterStop = sinceStop.elapsed();
-    qInfo("%s: Run returned %lld ms after the stop (%lld ms in all)", qPrintable(fixture), qlonglong(afterStop),
-          qlonglong(whole.elapsed()));
-    QCOMPARE(result, -1);
-    QVERIFY(!events.isEmpty());
-    QCOMPARE(events.last(), QStringLiteral("end 1"));
-    QCOMPARE(events.count(QStringLiteral("end 1")), 1);
-    QVERIFY2(afterStop < 2000, qPrintable(QStringLiteral("%1 ms after the stop").arg(afterStop)));
+    const StopTiming timing = timeStop(root, stopAfterMs);
+    QVERIFY2(timing.problem.isEmpty(), qPrintable(timing.problem));
+    qInfo("%s: Run returned %lld ms after the stop (%lld ms in all)", qPrintable(fixture),
+          qlonglong(timing.afterStopMs), qlonglong(timing.wholeMs));
+    QVERIFY2(timing.afterStopMs < 2000, qPrintable(QStringLiteral("%1 ms after the stop").arg(timing.afterStopMs)));
 }
 
 // A stop from the Processing handler at a known tick in a folder of 100,000 entries: the
@@ -229,7 +250,7 @@ void tst_faults_lookahead::stopAtATickGivesTheSequentialEvents()
 
 // Threads refused by the system (RLIMIT_NPROC, in a child switched to the user nobody since
 // root is exempt): the search runs on the calling thread alone and gives every event the
-// walk on one thread gives.
+// walk on one thread gives; and a stop is prompt there too, between the steps of a file.
 void tst_faults_lookahead::workersThatCannotStart()
 {
     QTemporaryDir tmp;
@@ -241,6 +262,14 @@ void tst_faults_lookahead::workersThatCannotStart()
         for (int line = 0; line < k; ++line)
             bytes += "line " + QByteArray::number(line) + (line % 3 ? " kw kw\n" : " nothing\n");
         QVERIFY(FaultFiles::putFile(folder + QStringLiteral("/f%1.txt").arg(k), bytes));
+    }
+    // And a file of holes, which the replay reads a chunk at a time when no worker does.
+    const QString sparse = tmp.filePath(QStringLiteral("sparse"));
+    QVERIFY(QDir().mkpath(sparse));
+    {
+        QFile file(sparse + QStringLiteral("/holes.txt"));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        QVERIFY(file.resize(64 * 1024 * MiB));
     }
     // Everybody may read the fixture: the child may be nobody.
     QVERIFY(::chmod(QFile::encodeName(tmp.path()).constData(), 0755) == 0);
@@ -268,7 +297,11 @@ void tst_faults_lookahead::workersThatCannotStart()
                 probe.join();
                 report = "SKIP threads still start under RLIMIT_NPROC 1";
             } catch (const std::system_error &) {
-                report = "RUN " + serialize(search(root, true));
+                const Outcome outcome = search(root, true);
+                const StopTiming timing = timeStop(sparse, 300);
+                QDataStream out(&report, QIODevice::WriteOnly);
+                out.writeRawData("RUN ", 4);
+                out << serialize(outcome) << timing.afterStopMs << timing.problem;
             }
         }
         const char *p = report.constData();
@@ -294,9 +327,17 @@ void tst_faults_lookahead::workersThatCannotStart()
     if (report.startsWith("SKIP "))
         QSKIP(report.constData() + 5);
     QVERIFY(report.startsWith("RUN "));
-    const Outcome limited = deserialize(report.mid(4));
+    QDataStream in(report.mid(4));
+    QByteArray outcome;
+    qint64 afterStopMs = -1;
+    QString problem;
+    in >> outcome >> afterStopMs >> problem;
+    const Outcome limited = deserialize(outcome);
     QCOMPARE(describe(limited), describe(sequential));
     QVERIFY(sameHits(limited.hits, sequential.hits));
+    QVERIFY2(problem.isEmpty(), qPrintable(problem));
+    qInfo("without worker threads: Run returned %lld ms after the stop in a 64 GiB file of holes", qlonglong(afterStopMs));
+    QVERIFY(afterStopMs >= 0 && afterStopMs < 2000);
 }
 
 // Six files of 117 MiB, lines of 60,000 characters with an occurrence on each. The first
