@@ -1,6 +1,8 @@
 #include "FuzzChecks.h"
 
 #include <CTextFile.h>
+#include <EncodingChoice.h>
+#include <TextDecoder.h>
 
 #include <QDir>
 #include <QFile>
@@ -41,14 +43,30 @@ bool textFile(const std::uint8_t *data, std::size_t size, QString &why)
         why = QStringLiteral("two decodings of the same bytes differ");
         return false;
     }
+    // The search decodes a file piece by piece: any split must give the text read whole.
+    const qsizetype textStart = EncodingChoice::bomLength(bytes);
+    TextDecoder pieces(format.encoding);
+    QString streamed;
+    const qsizetype third = (bytes.size() - textStart) / 3;
+    pieces.decode(QByteArrayView(bytes).sliced(textStart, third), false, streamed);
+    pieces.decode(QByteArrayView(bytes).sliced(textStart + third), true, streamed);
+    if (streamed != text) {
+        why = QStringLiteral("decoding in pieces as %1 differs from decoding whole").arg(describe(format));
+        return false;
+    }
+    // Bytes with two forms of one character may be written back in the other form, but what
+    // is written must read as the same text.
     bool ok = false;
     const QByteArray back = CTextFile::encode(text, format, &ok);
     if (!ok) {
         why = QStringLiteral("the text read as %1 cannot be encoded back").arg(describe(format));
         return false;
     }
-    if (back != bytes) {
-        why = QStringLiteral("round trip as %1 changes the bytes: %2")
+    TextDecoder reread(format.encoding);
+    QString backText;
+    reread.decode(QByteArrayView(back).sliced(format.bom ? textStart : 0), true, backText);
+    if (backText != text) {
+        why = QStringLiteral("the text written as %1 reads back as another text: %2")
                   .arg(describe(format), firstDifference(bytes, back));
         return false;
     }
@@ -68,6 +86,7 @@ bool textFileOnDisk(const std::uint8_t *data, std::size_t size, QString &why)
     out.close();
 
     CTextFile reader;
+    reader.setKeepSnapshot(true); // as the viewer reads: an unchanged save writes the read bytes
     reader.setPath(path);
     QString text;
     if (!reader.ReadText(text)) {
