@@ -28,7 +28,7 @@ bool narrowLatin1(QStringView text, char *target)
 ResultRows::ResultRows() = default;
 ResultRows::~ResultRows() = default;
 
-void ResultRows::append(int vlngSelY, int vlngSelX, QStringView vstrHitLine, const QString &vstrPath)
+void ResultRows::append(int vlngSelY, int vlngSelX, const QString &vstrHitLine, const QString &vstrPath)
 {
     const int path = pathIndex(vstrPath);
     m_rows.push_back(Row{lineIndex(vlngSelY, vstrHitLine, path), vlngSelX});
@@ -59,11 +59,15 @@ int ResultRows::pathIndex(const QString &path)
     return m_last.path;
 }
 
-int ResultRows::lineIndex(int selY, QStringView text, int path)
+int ResultRows::lineIndex(int selY, const QString &text, int path)
 {
-    // The same line of the same file, reported again for its next hit: share it. The texts
-    // are not compared; on a very long line with many hits that would be quadratic.
-    if (m_last.line >= 0 && m_last.linePath == path && m_last.selY == selY && m_last.length == text.size())
+    // The same line of the same file, reported again for its next hit: share it. Hits on one
+    // line carry the one string of its text (held here, so its data cannot be reused for
+    // another), so equal data means the same text without comparing it, which on a very long
+    // line with many hits would be quadratic. A line longer than a row holds comes in
+    // stretches of equal length, told apart by their text.
+    if (m_last.line >= 0 && m_last.linePath == path && m_last.selY == selY
+        && (text.constData() == m_last.lineText.constData() || text == m_last.lineText))
         return m_last.line;
     Line &line = m_lines.emplace_back();
     line.length = qint32(text.size());
@@ -73,7 +77,7 @@ int ResultRows::lineIndex(int selY, QStringView text, int path)
     m_last.line = int(m_lines.size()) - 1;
     m_last.linePath = path;
     m_last.selY = selY;
-    m_last.length = text.size();
+    m_last.lineText = text;
     return m_last.line;
 }
 

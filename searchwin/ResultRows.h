@@ -20,7 +20,7 @@ public:
     ResultRows &operator=(const ResultRows &) = delete;
 
     // Appends one occurrence: 0-based line index, 1-based column, the line's text, the path.
-    void append(int vlngSelY, int vlngSelX, QStringView vstrHitLine, const QString &vstrPath);
+    void append(int vlngSelY, int vlngSelX, const QString &vstrHitLine, const QString &vstrPath);
     void clear();
 
     qsizetype count() const { return qsizetype(m_rows.size()); }
@@ -52,7 +52,7 @@ private:
         qint32 selX;
     };
 
-    int lineIndex(int selY, QStringView text, int path);
+    int lineIndex(int selY, const QString &text, int path);
     int pathIndex(const QString &path);
     // Copies the text into the blocks and notes its place in line.
     void store(QStringView text, Line &line);
@@ -79,6 +79,6 @@ private:
         int line = -1;
         int linePath = -1;
         int selY = 0;
-        qsizetype length = 0;
+        QString lineText;
     } m_last;
 };

@@ -68,6 +68,12 @@ void tst_ResultRows::hitsOnOneLineShareItsText()
     QCOMPARE(rows.rowText(1), QStringLiteral("00005/00008 |int a; int b;"));
     QCOMPARE(rows.rowText(3), QStringLiteral("00006/00001 |int c;"));
     QCOMPARE(rows.path(3), QStringLiteral("/r/g.c"));
+
+    // Two stretches of one very long line, of equal length: each row keeps its own.
+    rows.append(9, 10, QString(QStringLiteral("first stretch")), path);
+    rows.append(9, 90000, QString(QStringLiteral("other stretch")), path);
+    QCOMPARE(rows.lineText(4), QStringLiteral("first stretch"));
+    QCOMPARE(rows.lineText(5), QStringLiteral("other stretch"));
 }
 
 void tst_ResultRows::textsComeBackWhole_data()
