@@ -155,12 +155,6 @@ void LookAheadPipeline::putBack(std::vector<std::shared_ptr<LookAheadJob>> &take
         m_scanRuns.push(std::move(files));
 }
 
-bool LookAheadPipeline::overBudget() const
-{
-    return m_jobsAhead.load(std::memory_order_relaxed) >= MaxJobsAhead
-        || m_bytesAhead.load(std::memory_order_relaxed) >= MaxBytesAhead;
-}
-
 void LookAheadPipeline::work(int worker)
 {
     // A key of this thread's own: every file's scanner copies it, and copies of one shared
@@ -183,7 +177,7 @@ void LookAheadPipeline::work(int worker)
             lock.lock();
             continue;
         }
-        if (overBudget())
+        if (m_budget.reached())
             m_throttled = true;
         if (m_throttled || !hasWork()) {
             ++m_idleWorkers;
@@ -197,7 +191,7 @@ void LookAheadPipeline::work(int worker)
             if (m_stopFlag)
                 break;
             // At the budget the rest waits in the queue (or for the replay).
-            if (overBudget()) {
+            if (m_budget.reached()) {
                 putBack(taken, k);
                 break;
             }
@@ -253,7 +247,7 @@ void LookAheadPipeline::list(LookAheadJob &job, CWildCard &matcher, int worker)
     }
     job.listOk = ok;
     job.children = std::move(children);
-    charge(job, qint64(job.children.size()) * 128);
+    m_budget.charge(job, qint64(job.children.size()) * 128);
     const size_t found = folders.size() + files->jobs.size();
     if (found > 0) {
         std::lock_guard lock(m_mutex);
@@ -272,7 +266,7 @@ void LookAheadPipeline::list(LookAheadJob &job, CWildCard &matcher, int worker)
                 m_workAvailable.notify_one();
         }
         if (!job.ownedByReplay && !job.released)
-            countAhead(job, true);
+            m_budget.countAhead(job, true);
         job.state.store(State::Done);
     }
     publishDone(job, !job.ownedByReplay);
@@ -281,7 +275,7 @@ void LookAheadPipeline::list(LookAheadJob &job, CWildCard &matcher, int worker)
 void LookAheadPipeline::rechargeScan(LookAheadJob &job, const HitBatch &found)
 {
     const qint64 now = (job.scanner ? job.scanner->bytesHeld() : 0) + found.footprint();
-    charge(job, now - job.scanCharged);
+    m_budget.charge(job, now - job.scanCharged);
     job.scanCharged = now;
 }
 
@@ -310,7 +304,7 @@ void LookAheadPipeline::scan(LookAheadJob &job, const SearchKey &key)
                 // The replay may be taking earlier occurrences: hand over under the lock.
                 std::lock_guard lock(m_mutex);
                 job.hits.append(std::move(found));
-                countAhead(job, true);
+                m_budget.countAhead(job, true);
                 job.state.store(State::Done);
                 m_jobChanged.notify_all();
                 return;
@@ -320,7 +314,7 @@ void LookAheadPipeline::scan(LookAheadJob &job, const SearchKey &key)
             return;
         }
         rechargeScan(job, found);
-        const bool full = overBudget();
+        const bool full = m_budget.reached();
         if (full || found.size() >= DepositHits || found.footprint() >= DepositBytes
             || (!found.empty() && m_awaited.load() == &job)) {
             std::lock_guard lock(m_mutex);
@@ -330,7 +324,7 @@ void LookAheadPipeline::scan(LookAheadJob &job, const SearchKey &key)
                 // At the budget, or enough waits untaken: the scan pauses here, and the replay
                 // goes on with the file when it comes to it.
                 job.state = State::Parked;
-                countAhead(job, true);
+                m_budget.countAhead(job, true);
                 if (m_awaited.load() == &job)
                     m_jobChanged.notify_all();
                 return;
@@ -354,7 +348,7 @@ void LookAheadPipeline::publishDone(LookAheadJob &job, bool ahead)
 {
     if (job.state.load() != State::Done) {
         if (ahead && !job.ownedByReplay && !job.released)
-            countAhead(job, true);
+            m_budget.countAhead(job, true);
         job.state.store(State::Done);
     }
     notifyIfAwaited(job);
@@ -370,36 +364,13 @@ void LookAheadPipeline::notifyIfAwaited(LookAheadJob &job)
     }
 }
 
-void LookAheadPipeline::countAhead(LookAheadJob &job, bool ahead)
-{
-    if (job.countedAhead.exchange(ahead) != ahead)
-        m_jobsAhead += ahead ? 1 : -1;
-}
-
-void LookAheadPipeline::charge(LookAheadJob &job, qint64 bytes)
-{
-    if (bytes == 0)
-        return;
-    job.charge += bytes;
-    m_bytesAhead += bytes;
-    // Released before or meanwhile: the release or this settles it, whichever comes later.
-    if (job.released.load())
-        settle(job);
-}
-
-void LookAheadPipeline::settle(LookAheadJob &job)
-{
-    m_bytesAhead -= job.charge.exchange(0);
-}
-
 void LookAheadPipeline::budgetFreed()
 {
     // Held back workers go on once half the budget is free again, not at every job the
     // replay takes: waking them all for one job each would cost more than it gives.
     if (!m_throttled.load(std::memory_order_relaxed))
         return;
-    if (m_jobsAhead.load(std::memory_order_relaxed) > MaxJobsAhead / 2
-        || m_bytesAhead.load(std::memory_order_relaxed) > MaxBytesAhead / 2)
+    if (!m_budget.halfFree())
         return;
     std::lock_guard lock(m_mutex);
     m_throttled = false;
@@ -456,7 +427,7 @@ Wait LookAheadPipeline::waitListed(LookAheadJob &job)
         if (state == State::Done)
             return Wait::Ready;
         if (state == State::Pending
-            && (!workersStarted() || m_throttled.load() || overBudget()
+            && (!workersStarted() || m_throttled.load() || m_budget.reached()
                 || std::chrono::steady_clock::now() - since >= takeOverAfter)) {
             job.ownedByReplay = true;
             job.state = State::Running;
@@ -543,13 +514,13 @@ Wait LookAheadPipeline::scanAtTurn(std::shared_ptr<LookAheadJob> &job)
 Wait LookAheadPipeline::takeHits(LookAheadJob &job, HitBatch &hits, bool &done)
 {
     // The occurrences the replay took before are reported now.
-    charge(job, -std::exchange(job.replayHeld, 0));
+    m_budget.charge(job, -std::exchange(job.replayHeld, 0));
     if (job.state.load() == State::Done) {
         // Finished: nobody else touches the job any more.
         hits = std::move(job.hits);
         job.hits.clear();
         job.replayHeld = hits.footprint();
-        countAhead(job, false);
+        m_budget.countAhead(job, false);
         done = true;
         budgetFreed();
         return Wait::Ready;
@@ -567,21 +538,21 @@ Wait LookAheadPipeline::takeHits(LookAheadJob &job, HitBatch &hits, bool &done)
             job.replayHeld = hits.footprint();
             done = state == State::Done;
             if (done)
-                countAhead(job, false);
+                m_budget.countAhead(job, false);
             lock.unlock();
             budgetFreed();
             return Wait::Ready;
         }
         if (state == State::Done) {
             done = true;
-            countAhead(job, false);
+            m_budget.countAhead(job, false);
             return Wait::Ready;
         }
         const bool waitedLong = std::chrono::steady_clock::now() - since >= takeOverAfter;
-        if ((state == State::Pending && (!workersStarted() || m_throttled.load() || overBudget() || waitedLong))
+        if ((state == State::Pending && (!workersStarted() || m_throttled.load() || m_budget.reached() || waitedLong))
             || state == State::Parked || job.ownedByReplay) {
             // Nobody works on it: the replay scans on by itself.
-            countAhead(job, false);
+            m_budget.countAhead(job, false);
             job.ownedByReplay = true;
             job.state = State::Running;
             lock.unlock();
@@ -645,8 +616,8 @@ void LookAheadPipeline::release(LookAheadJob &job)
 {
     // What the job holds is freed with its listing, by a worker (see discard).
     job.released = true;
-    settle(job);
+    m_budget.settle(job);
     if (job.countedAhead.load(std::memory_order_relaxed))
-        countAhead(job, false);
+        m_budget.countAhead(job, false);
     budgetFreed();
 }

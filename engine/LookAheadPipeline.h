@@ -1,5 +1,6 @@
 #pragma once
 
+#include "LookAheadBudget.h"
 #include "LookAheadJob.h"
 #include "SearchKey.h"
 
@@ -68,12 +69,8 @@ public:
     // The walk is over: the workers leave what they are doing.
     void stop();
 
-    // The budget: what the look-ahead holds (listings, occurrences with their line texts, the
-    // buffers and text of running scans, the occurrences the replay is reporting) in bytes,
-    // and the jobs it holds done ahead. At it, workers take no further job and leave running
-    // scans to the replay.
-    static constexpr qint64 MaxBytesAhead = 64 * 1024 * 1024;
-    static constexpr int MaxJobsAhead = 8192;
+    // At the budget (LookAheadBudget) workers take no further job and leave running scans to
+    // the replay.
     // A scan hands over what it found once it has this many occurrences or bytes (or when the
     // replay waits for it),
     static constexpr size_t DepositHits = 4096;
@@ -117,7 +114,6 @@ private:
     };
 
     void work(int worker);
-    bool overBudget() const;
     bool listingAllowed() const;
     bool hasWork() const;
     // Takes jobs earliest in the walk for a worker, up to JobsPerTake; hasWork() must hold.
@@ -133,11 +129,6 @@ private:
     void deposit(LookAheadJob &job, HitBatch &found);
     void publishDone(LookAheadJob &job, bool ahead);
     void notifyIfAwaited(LookAheadJob &job);
-    void countAhead(LookAheadJob &job, bool ahead);
-    // Changes job's charge, and the budget's, by bytes; once the job is released, whatever
-    // it is charged goes (so a worker that adds to it late adds nothing).
-    void charge(LookAheadJob &job, qint64 bytes);
-    void settle(LookAheadJob &job);
     void budgetFreed();
     // Releases a listing and everything found ahead below it.
     void releaseTree(LookAheadJob &listing);
@@ -166,8 +157,7 @@ private:
     Queue m_listQueue;
     std::priority_queue<std::shared_ptr<ScanRun>, std::vector<std::shared_ptr<ScanRun>>, RunLater> m_scanRuns;
     size_t m_queuedScans = 0;
-    std::atomic<qint64> m_bytesAhead = 0;
-    std::atomic<int> m_jobsAhead = 0;
+    LookAheadBudget m_budget;
     int m_idleWorkers = 0;
     bool m_stopping = false;
     std::atomic<bool> m_throttled = false; // workers wait until half the budget is free
