@@ -11,6 +11,7 @@
 #include <QByteArray>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QHash>
 #include <QList>
 #include <QString>
 
@@ -158,7 +159,6 @@ int main(int argc, char **argv)
     const int perCell = argc > 2 ? std::atoi(argv[2]) : 200;
     // With KTR_BENCH_VERBOSE set, every wrong guess of the detector is listed on stderr.
     const bool verbose = qEnvironmentVariableIsSet("KTR_BENCH_VERBOSE");
-    std::mt19937 random(20261220);
     std::vector<Tally> totals(SizeCount);
     qint64 detectNanoseconds = 0;
     int timedSamples = 0;
@@ -184,6 +184,8 @@ int main(int argc, char **argv)
             const int size = sizes[s];
             const int wanted = size >= 65536 ? std::max(1, perCell / 10) : perCell;
             Tally tally;
+            // Each cell draws its own samples: adding a row leaves the others as they are.
+            std::mt19937 random(qHash(QStringLiteral("%1 %2 %3").arg(QLatin1String(row.icuName), QLatin1String(row.language)).arg(size), 20261220u));
             for (int attempt = 0; tally.samples < wanted && attempt < wanted * 20; ++attempt) {
                 // A run of text from a word start, as much as the size holds.
                 size_t start = std::uniform_int_distribution<size_t>(0, text.size() - 1)(random);
@@ -206,7 +208,7 @@ int main(int argc, char **argv)
                 }
                 const bool mineRight = rightFor(guess.encoding);
                 if (!mineRight && verbose)
-                    std::fprintf(stderr, "%s %s %d: read as %s\n", row.icuName, row.language, size, guess.encoding.constData());
+                    std::fprintf(stderr, "%s %s %d: read as %s%s\n", row.icuName, row.language, size, guess.encoding.constData(), guess.sure ? " (sure)" : "");
                 ++tally.samples;
                 tally.mine += mineRight;
                 tally.mineSure += guess.sure;

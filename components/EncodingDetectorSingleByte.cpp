@@ -17,6 +17,8 @@ using Histogram = EncodingDetectorSample::Histogram;
 
 // A capital right after a lower-case letter: seldom seen outside identifiers.
 constexpr std::int64_t CapitalAfterLowerCost = 12;
+// A letter of another alphabet than Latin right beside a Latin letter: words keep to one script.
+constexpr std::int64_t MixedScriptCost = 8;
 // How many of the best readings are weighed by their letter pairs too.
 constexpr size_t PairRated = 8;
 
@@ -62,11 +64,18 @@ std::int64_t pairCost(const EncodingDetectorSample &sample, const SingleByte &ca
     auto letterCase = [&candidate](unsigned char b) {
         return b >= 0x80 ? candidate.upperCases[b - 0x80] : b >= 'a' && b <= 'z' ? -1 : b >= 'A' && b <= 'Z' ? 1 : 0;
     };
+    const bool latin = language.script() == EncodingFrequency::Script::Latin;
+    auto mixesScripts = [&](unsigned char a, unsigned char b) {
+        // One byte an ASCII letter, the other an upper byte read as a letter.
+        return !latin && symbol(a) != u' ' && symbol(b) != u' ' && (a < 0x80) != (b < 0x80);
+    };
     std::int64_t cost = 0;
     for (const EncodingDetectorSample::Pair &pair : sample.upperPairs()) {
         std::int64_t pairCost = language.pairCost(symbol(pair.first), symbol(pair.second));
         if (letterCase(pair.first) < 0 && letterCase(pair.second) > 0)
             pairCost += CapitalAfterLowerCost;
+        if (mixesScripts(pair.first, pair.second))
+            pairCost += MixedScriptCost;
         cost += pair.count * pairCost;
     }
     return cost;

@@ -17,6 +17,7 @@ public:
     explicit FrequencyCosts(const EncodingFrequency::LanguageModel &model);
 
     const char *name() const { return m_model->name; }
+    EncodingFrequency::Script script() const { return m_model->script; }
     // c > 0x7F; ASCII is rated by the caller, the same for every language.
     std::uint8_t cost(char32_t c) const;
     // How much likelier the letter pair is than its letters apart (a negative cost), 0 when
