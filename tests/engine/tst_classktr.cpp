@@ -421,7 +421,7 @@ private slots:
     // e.txt removed; in sub/, listed ahead, f.txt is removed and g.txt added.
     void changedBeforeTurn()
     {
-        auto events = [this](bool lookAhead) {
+        auto events = [](bool lookAhead) {
             QTemporaryDir dir;
             const QString root = dir.path();
             writeFile(root + "/a.txt", "kw");
