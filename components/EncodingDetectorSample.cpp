@@ -14,17 +14,17 @@ bool isAscii(char c)
 
 } // namespace
 
-EncodingDetectorSample::EncodingDetectorSample(QByteArrayView sample)
+EncodingDetectorSample::EncodingDetectorSample(QByteArrayView sample, qsizetype limit)
 {
     for (qsizetype i = sample.indexOf('\x1B'); i >= 0 && i + 1 < sample.size() && !m_shifts;
          i = sample.indexOf('\x1B', i + 1)) {
         m_shifts = sample[i + 1] == '$' || sample[i + 1] == '(';
     }
     if (m_shifts) {
-        m_bytes = sample.first(std::min(sample.size(), RatedBytes)).toByteArray(); // shift state spans runs
+        m_bytes = sample.first(std::min(sample.size(), limit)).toByteArray(); // shift state spans runs
         m_cut = m_bytes.size() < sample.size();
     } else {
-        condense(sample);
+        condense(sample, limit);
     }
     for (const char c : m_bytes)
         ++m_histogram[static_cast<unsigned char>(c)];
@@ -33,12 +33,12 @@ EncodingDetectorSample::EncodingDetectorSample(QByteArrayView sample)
     countPairs();
 }
 
-void EncodingDetectorSample::condense(QByteArrayView sample)
+void EncodingDetectorSample::condense(QByteArrayView sample, qsizetype limit)
 {
-    m_bytes.reserve(std::min(sample.size(), RatedBytes) + 2 * RunEnd);
+    m_bytes.reserve(std::min(sample.size(), limit) + 2 * RunEnd);
     const char *p = sample.data();
     const char *const end = p + sample.size();
-    while (p < end && m_bytes.size() < RatedBytes) {
+    while (p < end && m_bytes.size() < limit) {
         const char *run = p;
         while (p < end && !isAscii(*p))
             ++p;

@@ -16,7 +16,8 @@ public:
     // Rated at most: more text does not change the ranking, only its cost.
     static constexpr qsizetype RatedBytes = 8 * 1024;
 
-    explicit EncodingDetectorSample(QByteArrayView sample);
+    // limit: how many bytes are kept at most.
+    explicit EncodingDetectorSample(QByteArrayView sample, qsizetype limit = RatedBytes);
 
     QByteArrayView bytes() const { return m_bytes; }
     // ESC followed by '$' or '(' (an ISO-2022 shift): the text is then kept as it is.
@@ -37,7 +38,7 @@ public:
     const std::vector<Pair> &upperPairs() const { return m_pairs; }
 
 private:
-    void condense(QByteArrayView sample);
+    void condense(QByteArrayView sample, qsizetype limit);
     void countPairs();
 
     QByteArray m_bytes;

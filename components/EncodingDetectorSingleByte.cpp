@@ -37,14 +37,6 @@ std::int64_t letterCost(const Histogram &histogram, const SingleByte &candidate,
     return cost;
 }
 
-std::int64_t bestLetterCost(const Histogram &histogram, const SingleByte &candidate)
-{
-    std::int64_t best = INT64_MAX;
-    for (size_t language = 0; language < candidate.costs.size(); ++language)
-        best = std::min(best, letterCost(histogram, candidate, language));
-    return best;
-}
-
 // Equal for candidates that read the bytes counted in histogram alike.
 std::uint64_t identity(const Histogram &histogram, const SingleByte &candidate)
 {
@@ -140,19 +132,19 @@ EncodingDetector::Guess bestOfWholeSample(QByteArrayView bytes, const EncodingDe
                                           const std::vector<Rating> &ratings)
 {
     const auto &candidates = EncodingDetectorCandidates::instance().singleByte();
-    Histogram whole{};
-    for (const char c : bytes)
-        ++whole[static_cast<unsigned char>(c)];
-    Histogram rest = whole;
-    for (int b = 0x80; b <= 0xFF; ++b)
-        rest[b] -= sample.histogram()[b];
+    const EncodingDetectorSample whole(bytes, bytes.size());
     std::vector<Rating> close;
     for (const Rating &rating : ratings) {
         if (rating.order < firstOrder() || rating.cost > ratings.front().cost + SureMargin)
             continue;
         const SingleByte &candidate = candidates[size_t(rating.order - firstOrder())];
-        close.push_back({rating.encoding, rating.order, rating.cost + bestLetterCost(rest, candidate),
-                         identity(whole, candidate), rating.nonAscii});
+        std::int64_t best = INT64_MAX;
+        for (size_t l = 0; l < candidate.costs.size(); ++l) {
+            best = std::min(best, letterCost(whole.histogram(), candidate, l)
+                                      + pairCost(whole, candidate, *candidate.languages[l]));
+        }
+        close.push_back({rating.encoding, rating.order, candidate.rarity + best, identity(whole.histogram(), candidate),
+                         sample.upperBytes()});
     }
     std::sort(close.begin(), close.end(), EncodingDetectorRating::ranksBefore);
     const auto other = std::find_if(close.begin(), close.end(),
