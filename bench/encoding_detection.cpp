@@ -11,7 +11,6 @@
 #include <QByteArray>
 #include <QElapsedTimer>
 #include <QFile>
-#include <QHash>
 #include <QList>
 #include <QString>
 
@@ -185,7 +184,9 @@ int main(int argc, char **argv)
             const int wanted = size >= 65536 ? std::max(1, perCell / 10) : perCell;
             Tally tally;
             // Each cell draws its own samples: adding a row leaves the others as they are.
-            std::mt19937 random(qHash(QStringLiteral("%1 %2 %3").arg(QLatin1String(row.icuName), QLatin1String(row.language)).arg(size), 20261220u));
+            const std::string cell = std::string(row.icuName) + ' ' + row.language + ' ' + std::to_string(size);
+            std::seed_seq seed(cell.begin(), cell.end());
+            std::mt19937 random(seed);
             for (int attempt = 0; tally.samples < wanted && attempt < wanted * 20; ++attempt) {
                 // A run of text from a word start, as much as the size holds.
                 size_t start = std::uniform_int_distribution<size_t>(0, text.size() - 1)(random);

@@ -128,23 +128,33 @@ void rate(const EncodingDetectorSample &sample, std::vector<Rating> &ratings)
         ratings.push_back({candidates[i].encoding, firstOrder() + int(i), best[i], identities[i], sample.upperBytes()});
 }
 
-EncodingDetector::Guess bestOfWholeSample(QByteArrayView bytes, const EncodingDetectorSample &sample,
-                                          const std::vector<Rating> &ratings)
+EncodingDetector::Guess bestOfWholeSample(QByteArrayView bytes, const std::vector<Rating> &ratings)
 {
     const auto &candidates = EncodingDetectorCandidates::instance().singleByte();
-    const EncodingDetectorSample whole(bytes, bytes.size());
     std::vector<Rating> close;
     for (const Rating &rating : ratings) {
-        if (rating.order < firstOrder() || rating.cost > ratings.front().cost + SureMargin)
-            continue;
+        if (rating.order >= firstOrder() && rating.cost <= ratings.front().cost + SureMargin)
+            close.push_back(rating);
+    }
+    Histogram upper{};
+    for (const char c : bytes)
+        ++upper[static_cast<unsigned char>(c)];
+    for (Rating &rating : close)
+        rating.identity = identity(upper, candidates[size_t(rating.order - firstOrder())]);
+    const bool alike = std::all_of(close.begin(), close.end(),
+                                   [&close](const Rating &r) { return r.identity == close.front().identity; });
+    if (alike) // they read the rest alike too, and all others were far behind already
+        return {ratings.front().encoding, true};
+
+    const EncodingDetectorSample whole(bytes, bytes.size());
+    for (Rating &rating : close) {
         const SingleByte &candidate = candidates[size_t(rating.order - firstOrder())];
         std::int64_t best = INT64_MAX;
         for (size_t l = 0; l < candidate.costs.size(); ++l) {
             best = std::min(best, letterCost(whole.histogram(), candidate, l)
                                       + pairCost(whole, candidate, *candidate.languages[l]));
         }
-        close.push_back({rating.encoding, rating.order, candidate.rarity + best, identity(whole.histogram(), candidate),
-                         sample.upperBytes()});
+        rating.cost = candidate.rarity + best;
     }
     std::sort(close.begin(), close.end(), EncodingDetectorRating::ranksBefore);
     const auto other = std::find_if(close.begin(), close.end(),

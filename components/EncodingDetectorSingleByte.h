@@ -18,8 +18,6 @@ void rate(const EncodingDetectorSample &sample, std::vector<EncodingDetectorRati
 // For a sample longer than its rated part, when ratings (sorted, best first) has a single-byte
 // best: the single-byte candidates that rated (nearly) as well, rated again on the whole
 // sample, since the bytes that tell them apart (a rare letter) may lie beyond that part.
-// sample was made from bytes.
-EncodingDetector::Guess bestOfWholeSample(QByteArrayView bytes, const EncodingDetectorSample &sample,
-                                          const std::vector<EncodingDetectorRating::Rating> &ratings);
+EncodingDetector::Guess bestOfWholeSample(QByteArrayView bytes, const std::vector<EncodingDetectorRating::Rating> &ratings);
 
 } // namespace EncodingDetectorSingleByte
