@@ -56,9 +56,15 @@ LookAheadIdentity LookAheadIdentity::of(const QString &path, bool followLinks)
     id.m_takenNs = realTimeNs(); // before the look, so that a change after it shows
     const QByteArray native = NativePath::toNative(path);
     struct stat st;
-    if ((followLinks ? NativePath::stat(native, st) : ::lstat(native.constData(), &st)) != 0)
+    bool found = ::lstat(native.constData(), &st) == 0;
+    if (followLinks && (!found || S_ISLNK(st.st_mode))) {
+        id.m_viaLink = true; // a link, or a path too long for lstat
+        found = NativePath::stat(native, st) == 0;
+    }
+    if (!found)
         return id; // gone (or, not followed, too deep to name: then it is taken as it was)
     id.m_exists = true;
+    id.m_links = quint64(st.st_nlink);
     id.m_device = quint64(st.st_dev);
     id.m_inode = quint64(st.st_ino);
     id.m_mode = quint32(st.st_mode);
@@ -79,6 +85,15 @@ LookAheadIdentity LookAheadIdentity::of(const QString &path, bool followLinks)
     id.m_changedNs = info.metadataChangeTime().toMSecsSinceEpoch() * 1000000;
 #endif
     return id;
+}
+
+bool LookAheadIdentity::plainFile() const
+{
+#ifdef Q_OS_UNIX
+    return m_exists && !m_viaLink && m_links == 1 && S_ISREG(m_mode);
+#else
+    return false;
+#endif
 }
 
 bool LookAheadIdentity::stillHolds(const LookAheadIdentity &now) const

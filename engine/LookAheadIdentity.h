@@ -16,12 +16,17 @@ public:
     // true when now shows the entry as it was when this was taken, and this was taken late
     // enough after the entry's last change for any later change to show in its times.
     bool stillHolds(const LookAheadIdentity &now) const;
+    // A regular file of one name, reached by its own path (not through a link): a watch of its
+    // folder sees every change to it made through that path.
+    bool plainFile() const;
 
 private:
     bool m_exists = false;
     quint64 m_device = 0;
     quint64 m_inode = 0;
     quint32 m_mode = 0;
+    quint64 m_links = 0;
+    bool m_viaLink = false; // followed a link, or could not tell
     qint64 m_size = 0;
     qint64 m_modifiedNs = 0; // nanoseconds since the epoch
     qint64 m_changedNs = 0;  // the status change time, which also moves when a write resets the other

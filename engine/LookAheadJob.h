@@ -51,6 +51,7 @@ struct LookAheadJob
     std::atomic<bool> countedAhead = false; // counts as a job held ahead of the replay
     bool deposited = false;              // occurrences were handed over before the scan ended
     int listedBy = -1;                   // the worker whose allocations the listing holds, -1: the replay
+    int watch = -1;                      // the watch of the folder (a listing's own, a scan's folder's)
     // The entry as it was when first read; published by identityKnown (a listing's by Done).
     LookAheadIdentity identity;
     std::atomic<bool> identityKnown = false;

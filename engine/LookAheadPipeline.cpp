@@ -209,6 +209,8 @@ void LookAheadPipeline::work(int worker)
 void LookAheadPipeline::list(LookAheadJob &job, CWildCard &matcher, int worker)
 {
     job.listedBy = worker;
+    // Watched first, so that any change after the listing and the scans of its files shows.
+    job.watch = m_watch.watch(job.path, job.key.isEmpty());
     job.identity = LookAheadIdentity::of(job.path, false);
     std::vector<CFile::Entry> entries;
     const bool ok = CFile::ListFolder(job.path, entries, job.key.isEmpty()); // the root may be a link
@@ -240,6 +242,7 @@ void LookAheadPipeline::list(LookAheadJob &job, CWildCard &matcher, int worker)
                 child.job = std::make_shared<LookAheadJob>(
                     entry.kind == CFile::Folder ? LookAheadJob::Kind::List : LookAheadJob::Kind::Scan,
                     CFile::EntryPath(job.path, child.name), std::move(key));
+                child.job->watch = job.watch;
                 (entry.kind == CFile::Folder ? folders : files->jobs).push_back(child.job);
             }
         }
@@ -444,7 +447,8 @@ Wait LookAheadPipeline::waitListed(LookAheadJob &job)
 std::shared_ptr<LookAheadJob> LookAheadPipeline::listedAtTurn(const std::shared_ptr<LookAheadJob> &job)
 {
     // The replay's own listing was made at the turn; a worker's may be older than a change.
-    if (job->listedBy < 0 || job->identity.stillHolds(LookAheadIdentity::of(job->path, false)))
+    if (job->listedBy < 0 || m_watch.quiet(job->watch)
+        || job->identity.stillHolds(LookAheadIdentity::of(job->path, false)))
         return job;
     releaseTree(*job);
     auto fresh = std::make_shared<LookAheadJob>(LookAheadJob::Kind::List, job->path, job->key);
@@ -499,6 +503,10 @@ Wait LookAheadPipeline::scanAtTurn(std::shared_ptr<LookAheadJob> &job)
                 return Wait::Gone;
         }
     }
+    // Nothing happened in its folder since it was watched (before the file was read): the
+    // file is as it was read, without a look at it.
+    if (job->identity.plainFile() && m_watch.quiet(job->watch))
+        return Wait::Ready;
     if (job->identity.stillHolds(LookAheadIdentity::of(job->path, true)))
         return Wait::Ready;
     // Changed since a worker began to read it: what it found is dropped, and the file is
@@ -610,6 +618,11 @@ void LookAheadPipeline::discard(std::shared_ptr<LookAheadJob> job)
     handed.insert(handed.end(), std::make_move_iterator(batch.begin()), std::make_move_iterator(batch.end()));
     batch.clear();
     // A worker that waits frees it when it next wakes; waking it only for this is not worth it.
+}
+
+void LookAheadPipeline::leave(LookAheadJob &listing)
+{
+    m_watch.unwatch(listing.watch);
 }
 
 void LookAheadPipeline::release(LookAheadJob &job)

@@ -2,6 +2,7 @@
 
 #include "LookAheadBudget.h"
 #include "LookAheadJob.h"
+#include "LookAheadWatch.h"
 #include "SearchKey.h"
 
 #include "CWildCard.h"
@@ -64,6 +65,8 @@ public:
     Wait takeHits(LookAheadJob &job, HitBatch &hits, bool &done);
     // The replay is done with job; a worker still at it drops it.
     void release(LookAheadJob &job);
+    // The replay is done with the folder of a listing (its files have had their turn).
+    void leave(LookAheadJob &listing);
     // Hands the replay's last reference to a listing over to the worker that made it, to free.
     void discard(std::shared_ptr<LookAheadJob> job);
     // The walk is over: the workers leave what they are doing.
@@ -158,6 +161,7 @@ private:
     std::priority_queue<std::shared_ptr<ScanRun>, std::vector<std::shared_ptr<ScanRun>>, RunLater> m_scanRuns;
     size_t m_queuedScans = 0;
     LookAheadBudget m_budget;
+    LookAheadWatch m_watch;
     int m_idleWorkers = 0;
     bool m_stopping = false;
     std::atomic<bool> m_throttled = false; // workers wait until half the budget is free

@@ -75,6 +75,7 @@ int LookAheadRun::run()
             break;
         Frame &top = stack.back();
         if (top.next == top.listing->children.size()) {
+            m_pipeline->leave(*top.listing);
             m_pipeline->release(*top.listing);
             m_pipeline->discard(std::move(top.listing));
             stack.pop_back();

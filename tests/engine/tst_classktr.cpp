@@ -418,12 +418,23 @@ private slots:
     // A handler (a viewer saving, say) changes files the look-ahead has already read: at
     // their turn they are read again, as the walk on one thread reads them then. c.txt is
     // rewritten, d.txt rewritten to the same size with its modification time put back,
-    // e.txt removed; in sub/, listed ahead, f.txt is removed and g.txt added.
+    // e.txt removed; in sub/, listed ahead, f.txt is removed and g.txt added; in w/, where
+    // nothing else changes, l.txt, a link, and n.txt, a second name, have their files
+    // rewritten outside the tree.
     void changedBeforeTurn()
     {
         auto events = [](bool lookAhead) {
+            QTemporaryDir outside;
             QTemporaryDir dir;
             const QString root = dir.path();
+            writeFile(outside.path() + "/linked", "kw");
+            writeFile(outside.path() + "/named", "kw");
+            [&] {
+                QVERIFY(QDir().mkpath(root + "/w"));
+                QVERIFY(QFile::link(outside.path() + "/linked", root + "/w/l.txt"));
+                QVERIFY(::link(QFile::encodeName(outside.path() + "/named").constData(),
+                               QFile::encodeName(root + "/w/n.txt").constData()) == 0);
+            }();
             writeFile(root + "/a.txt", "kw");
             writeFile(root + "/c.txt", "kw kw");
             writeFile(root + "/d.txt", "kw kw");
@@ -451,6 +462,10 @@ private slots:
                 QVERIFY(QFile::remove(root + "/e.txt"));
                 QVERIFY(QFile::remove(root + "/sub/f.txt"));
                 writeFile(root + "/sub/g.txt", "kw kw");
+                writeFile(outside.path() + "/linked", "kw kw");
+                QFile named(outside.path() + "/named"); // rewritten in place: the same file
+                QVERIFY(named.open(QIODevice::WriteOnly | QIODevice::Truncate));
+                QVERIFY(named.write("x kw") == 4);
             };
             [&] { QCOMPARE(engine.Run(), 0); }();
             return rec.events;
@@ -459,6 +474,8 @@ private slots:
         QVERIFY(sequential.contains("L 1 1 6 |kw kw kw| c.txt 0"));
         QVERIFY(sequential.contains("L 0 4 4 |kwxkw| d.txt 0"));
         QVERIFY(sequential.contains("L 0 4 4 |kw kw| sub/g.txt 0"));
+        QVERIFY(sequential.contains("L 0 4 4 |kw kw| w/l.txt 0"));
+        QVERIFY(sequential.contains("L 0 3 3 |x kw| w/n.txt 0"));
         QCOMPARE(events(true), sequential);
     }
 

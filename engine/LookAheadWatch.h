@@ -1,0 +1,36 @@
+#pragma once
+
+#include <QString>
+
+#include <unordered_set>
+
+// Tells the replay cheaply that nothing changed in a folder the look-ahead read, so that the
+// files found ahead in it need not be looked at again at their turn (a stat per file costs the
+// replay more than the rest of its work on a file). Where the system cannot watch a folder
+// (not Linux, no inotify left, a limit reached) every folder counts as changed, and the
+// caller compares identities as it would without this.
+class LookAheadWatch
+{
+public:
+    LookAheadWatch();
+    ~LookAheadWatch();
+    LookAheadWatch(const LookAheadWatch &) = delete;
+    LookAheadWatch &operator=(const LookAheadWatch &) = delete;
+
+    // Before a folder is listed (any thread): watches it for changes of its entries and of
+    // the files in it (followLink: through a link to it, as the root is walked). The folder's
+    // token, -1 when it is not watched.
+    int watch(const QString &folder, bool followLink);
+    // The replay: true when no change at all has come from the folder since it was watched.
+    // Changes a handler made show here as soon as it returns: the system queues them at once.
+    bool quiet(int token);
+    // The replay is done with the folder.
+    void unwatch(int token);
+
+private:
+    void drain();
+
+    int m_fd = -1;
+    bool m_overflowed = false;
+    std::unordered_set<int> m_changed; // the replay's: tokens of folders that saw a change
+};
