@@ -1,6 +1,7 @@
 #include "FrequencyCosts.h"
 
 #include <QChar>
+#include <QString>
 
 #include <unicode/ucnv.h>
 
@@ -20,6 +21,10 @@ constexpr std::uint8_t ForeignCost = 29;         // not of the script: 0.1% over
 constexpr std::uint8_t PunctuationCost = 18;     // dashes, quotes, ellipsis: every script uses them
 constexpr std::uint8_t CommonIdeographCost = 24; // common level: 2% over 3,000
 constexpr std::uint8_t UnseenLetterCost = 22;    // of the alphabet: 0.5% over 300
+// Half-width katakana (older Shift_JIS and EUC-JP text) cost as much as their full-width
+// forms and this much more; the voicing marks as a common kana.
+constexpr std::uint8_t HalfWidthExtraCost = 0;
+constexpr std::uint8_t HalfWidthMarkCost = 10;
 
 bool isCjkScript(Script s)
 {
@@ -75,6 +80,8 @@ FrequencyCosts::FrequencyCosts(const EncodingFrequency::LanguageModel &model)
 
 std::uint8_t FrequencyCosts::cost(char32_t c) const
 {
+    if (m_model->script == Script::Japanese && inRange(c, 0xFF61, 0xFF9F))
+        return halfWidthKanaCost(char16_t(c));
     const std::uint8_t unseen = unseenCost(c);
     if (c <= 0xFFFF) {
         const auto it = m_seen.constFind(char16_t(c));
@@ -82,6 +89,15 @@ std::uint8_t FrequencyCosts::cost(char32_t c) const
             return std::min(*it, unseen);
     }
     return unseen;
+}
+
+std::uint8_t FrequencyCosts::halfWidthKanaCost(char16_t c) const
+{
+    const QString full = QChar(c).decomposition();
+    std::uint8_t base = HalfWidthMarkCost;
+    if (full.size() == 1 && !QChar(full[0]).isMark())
+        base = cost(full[0].unicode());
+    return std::uint8_t(std::min(int(base), int(CommonIdeographCost)) + HalfWidthExtraCost);
 }
 
 char16_t FrequencyCosts::symbol(char16_t c)

@@ -32,6 +32,7 @@ public:
 private:
     static std::uint32_t pairKey(char16_t a, char16_t b) { return std::uint32_t(a) << 16 | b; }
     std::uint8_t unseenCost(char32_t c) const;
+    std::uint8_t halfWidthKanaCost(char16_t c) const;
     bool isOfScript(char32_t c) const;
     void markCommonCharacters();
     void fillBmpCosts();

@@ -213,6 +213,7 @@ void tst_EncodingDetect::fewLegacyLinesInAscii_data()
 
     QTest::newRow("Shift_JIS") << QByteArray("Shift_JIS") << QStringLiteral("// 初期化する");
     QTest::newRow("EUC-JP") << QByteArray("EUC-JP") << QStringLiteral("// 初期化する");
+    QTest::newRow("half-width katakana") << QByteArray("Shift_JIS") << QStringLiteral("// ｴﾗｰ ﾒｯｾｰｼﾞ ｦ ﾋｮｳｼﾞ ｽﾙ");
     QTest::newRow("GB18030") << QByteArray("GB18030") << QStringLiteral("// 初始化缓冲区");
     QTest::newRow("Big5") << QByteArray("Big5") << QStringLiteral("// 初始化緩衝區");
     QTest::newRow("EUC-KR") << QByteArray("EUC-KR") << QStringLiteral("// 버퍼를 초기화한다");
