@@ -10,14 +10,19 @@
 
 namespace {
 
-// The block format property holding the line end that precedes the block in the file.
-constexpr int LineEndProperty = QTextFormat::UserProperty + 0x4b54;
+// The block format properties holding the line ends before and after the block's line.
+constexpr int BreakBeforeProperty = QTextFormat::UserProperty + 0x4b54;
+constexpr int BreakAfterProperty = QTextFormat::UserProperty + 0x4b55;
 
 } // namespace
 
 FileTextDocument::FileTextDocument(QTextDocument *document)
     : m_document(document)
 {
+    // Edits of the editor's own (typing over a selection, Delete, Backspace, its context
+    // menu, input methods) reach the document without passing here: mend after each change.
+    QObject::connect(document, &QTextDocument::contentsChange, document,
+                     [this](int position, int, int added) { mendChange(position, added); });
 }
 
 bool FileTextDocument::isBreakCharacter(QChar c)
@@ -38,6 +43,7 @@ void FileTextDocument::setFileText(const QString &text, const QString &dominantL
 {
     m_lineEnd = dominantLineEnd;
     m_breaksInLines = false;
+    m_loading = true;
     m_document->setPlainText(text);
 
     // Marking the breaks is part of loading, not an edit to undo.
@@ -50,18 +56,17 @@ void FileTextDocument::setFileText(const QString &text, const QString &dominantL
             ++i;
             continue;
         }
+        const QTextBlock above = block;
         block = block.next();
         const QStringView lineEnd = QStringView(text).sliced(i, n);
         if (n == 1 && lineEnd[0] != u'\n' && lineEnd[0] != u'\r')
             m_breaksInLines = true;
-        if (lineEnd != m_lineEnd) {
-            QTextBlockFormat format = block.blockFormat();
-            format.setProperty(LineEndProperty, lineEnd.toString());
-            QTextCursor(block).setBlockFormat(format);
-        }
+        setMark(above, BreakAfterProperty, lineEnd.toString());
+        setMark(block, BreakBeforeProperty, lineEnd.toString());
         i += n;
     }
     m_document->setUndoRedoEnabled(undo);
+    m_loading = false;
 }
 
 QString FileTextDocument::dominantLineEnd() const
@@ -69,15 +74,89 @@ QString FileTextDocument::dominantLineEnd() const
     return m_lineEnd;
 }
 
-void FileTextDocument::setDominantLineEnd(const QString &lineEnd)
-{
-    m_lineEnd = lineEnd;
-}
-
 QString FileTextDocument::breakBefore(const QTextBlock &block) const
 {
-    const QVariant mark = block.blockFormat().property(LineEndProperty);
+    const QVariant mark = block.blockFormat().property(BreakBeforeProperty);
     return mark.isValid() ? mark.toString() : m_lineEnd;
+}
+
+QString FileTextDocument::breakAfter(const QTextBlock &block) const
+{
+    const QVariant mark = block.blockFormat().property(BreakAfterProperty);
+    return mark.isValid() ? mark.toString() : m_lineEnd;
+}
+
+QString FileTextDocument::lineEndOf(const QTextBlock &block) const
+{
+    if (const QTextBlock next = block.next(); next.isValid())
+        return breakBefore(next);
+    if (const QTextBlock previous = block.previous(); previous.isValid())
+        return breakAfter(previous);
+    return m_lineEnd;
+}
+
+void FileTextDocument::setMark(const QTextBlock &block, int property, const QString &lineEnd) const
+{
+    QTextBlockFormat format = block.blockFormat();
+    const QVariant old = format.property(property);
+    if (lineEnd == m_lineEnd ? !old.isValid() : old == lineEnd)
+        return;
+    if (lineEnd == m_lineEnd)
+        format.clearProperty(property);
+    else
+        format.setProperty(property, lineEnd);
+    QTextCursor(block).setBlockFormat(format);
+}
+
+void FileTextDocument::mendAbove(const QTextBlock &block) const
+{
+    if (const QTextBlock previous = block.previous(); previous.isValid())
+        setMark(block, BreakBeforeProperty, breakAfter(previous));
+}
+
+void FileTextDocument::mendBelow(const QTextBlock &block) const
+{
+    if (const QTextBlock next = block.next(); next.isValid())
+        setMark(block, BreakAfterProperty, breakBefore(next));
+}
+
+bool FileTextDocument::needsMending(const QTextBlock &first, const QTextBlock &last) const
+{
+    if (const QTextBlock previous = first.previous();
+        previous.isValid() && breakAfter(previous) != breakBefore(first))
+        return true;
+    for (QTextBlock block = first; block.isValid(); block = block.next()) {
+        const QTextBlock next = block.next();
+        if (next.isValid() && breakAfter(block) != breakBefore(next))
+            return true;
+        if (block == last)
+            break;
+    }
+    return false;
+}
+
+void FileTextDocument::mendChange(int position, int added)
+{
+    if (m_loading)
+        return;
+    const QTextBlock first = m_document->findBlock(position);
+    const QTextBlock last = m_document->findBlock(position + added);
+    if (!first.isValid() || !last.isValid() || !needsMending(first, last))
+        return;
+    // Part of the edit that caused it, so one undo takes both back.
+    QTextCursor cursor(m_document);
+    cursor.joinPreviousEditBlock();
+    mendAbove(first);
+    mendBelow(last);
+    const QString lineEnd = lineEndOf(last);
+    for (QTextBlock block = first; block != last; block = block.next()) {
+        const QTextBlock next = block.next();
+        if (breakAfter(block) != breakBefore(next)) {
+            setMark(block, BreakAfterProperty, lineEnd);
+            setMark(next, BreakBeforeProperty, lineEnd);
+        }
+    }
+    cursor.endEditBlock();
 }
 
 QString FileTextDocument::fileText() const
@@ -153,7 +232,11 @@ FileTextDocument::LineColumn FileTextDocument::lineColumn(int documentPosition) 
 void FileTextDocument::insertText(QTextCursor &cursor, QStringView text) const
 {
     cursor.beginEditBlock();
-    cursor.removeSelectedText();
+    if (cursor.hasSelection()) {
+        cursor.removeSelectedText();
+        mendAbove(cursor.block());
+        mendBelow(cursor.block());
+    }
     qsizetype start = 0;
     for (qsizetype i = 0;; ) {
         const int n = i < text.size() ? breakLength(text, i) : 0;
@@ -174,20 +257,16 @@ void FileTextDocument::insertText(QTextCursor &cursor, QStringView text) const
 
 void FileTextDocument::insertBreak(QTextCursor &cursor) const
 {
-    // A new break is of the dominant kind (no mark). Qt would copy the current block's
-    // format, and with it the mark of a break that is not the new one.
+    // Both halves of the line end as the line did; Qt would give the lower half a copy of
+    // the upper's format, marks and all.
+    const QString lineEnd = lineEndOf(cursor.block());
     QTextBlockFormat format = cursor.block().blockFormat();
-    format.clearProperty(LineEndProperty);
-    const QTextBlock next = cursor.block().next();
-    if (cursor.atBlockEnd() && next.isValid()) {
-        // Ending a line: the line keeps its own end, which moves to the new break.
-        QTextBlockFormat nextFormat = next.blockFormat();
-        const QVariant mark = nextFormat.property(LineEndProperty);
-        if (mark.isValid()) {
-            format.setProperty(LineEndProperty, mark);
-            nextFormat.clearProperty(LineEndProperty);
-            QTextCursor(next).setBlockFormat(nextFormat);
-        }
+    for (const int property : {BreakBeforeProperty, BreakAfterProperty}) {
+        if (lineEnd == m_lineEnd)
+            format.clearProperty(property);
+        else
+            format.setProperty(property, lineEnd);
     }
     cursor.insertBlock(format);
+    setMark(cursor.block().previous(), BreakAfterProperty, lineEnd);
 }

@@ -10,11 +10,16 @@ class QTextDocument;
 // A file's text held in a QTextDocument without losing its line ends.
 //
 // The document turns every line end (CR LF, LF, CR, and the characters U+2029, U+FDD0 and
-// U+FDD1, which Qt also takes as paragraph breaks) into one block break. The break that
-// precedes a block is remembered in that block's format; a block without the mark follows
-// the file's dominant line end (also every line end typed or pasted). Qt moves, drops and
-// restores block formats together with their breaks on edits, undo and redo, so the mark
-// travels with its break. Text therefore goes back exactly as read.
+// U+FDD1, which Qt also takes as paragraph breaks) into one block break. Each break is
+// remembered twice, in the formats of both blocks it joins: the block above holds it as the
+// end of its line, the block below as the break before it; a block without a mark follows the
+// file's dominant line end. When a break is removed, Qt keeps the format of one of the two
+// blocks it joins and which one depends on the edit (the lower one when the upper line was
+// emptied first), so one side of the joined line may carry a stale mark; the block beyond that
+// side was not touched and still holds the true one, and every change is mended from it in
+// the same undo step. Undo and redo restore formats with their breaks. A break typed or
+// pasted takes the end of the line it is typed into (on the last line, which has no end,
+// the end of the line above). Text therefore goes back exactly as read.
 //
 // Positions: file positions count the characters of the file's text (CR LF is two);
 // document positions count one per break.
@@ -26,7 +31,6 @@ public:
     // Replaces the document's content with text; clears the undo stack.
     void setFileText(const QString &text, const QString &dominantLineEnd);
     QString dominantLineEnd() const;
-    void setDominantLineEnd(const QString &lineEnd);
 
     QString fileText() const;
     // The file form of the document range [from, to) (document positions).
@@ -46,9 +50,8 @@ public:
     };
     LineColumn lineColumn(int documentPosition) const;
 
-    // Replaces the cursor's selection with text through the cursor (one undo step); its
-    // line ends become block breaks of the dominant kind. A break inserted at the end of a
-    // line leaves that line its own end; the new line takes the dominant one.
+    // Replaces the cursor's selection with text through the cursor (one undo step); each of
+    // its line ends becomes a break with the end of the line it is inserted into.
     void insertText(QTextCursor &cursor, QStringView text) const;
 
     // The characters that end a line in a document: "\r\n" counts as one break.
@@ -58,10 +61,22 @@ public:
 
 private:
     QString breakBefore(const QTextBlock &block) const;
+    QString breakAfter(const QTextBlock &block) const;
+    // The end of block's line as the untouched lines around it tell it.
+    QString lineEndOf(const QTextBlock &block) const;
+    void setMark(const QTextBlock &block, int property, const QString &lineEnd) const;
+    // Give block the mark its untouched neighbour above (below) holds for their break.
+    void mendAbove(const QTextBlock &block) const;
+    void mendBelow(const QTextBlock &block) const;
+    // After a change of the blocks first to last: edges from their neighbours, breaks between
+    // them that their two blocks tell differently (new ones) from the line's end.
+    bool needsMending(const QTextBlock &first, const QTextBlock &last) const;
+    void mendChange(int position, int added);
     void insertBreak(QTextCursor &cursor) const;
 
     QTextDocument *m_document;
     QString m_lineEnd = QStringLiteral("\n");
+    bool m_loading = false;
     // The file had a U+2029, U+FDD0 or U+FDD1: a block break that ends no line.
     bool m_breaksInLines = false;
 };

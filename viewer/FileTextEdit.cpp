@@ -92,7 +92,20 @@ void FileTextEdit::keyPressEvent(QKeyEvent *event)
         event->accept();
         return;
     }
+    // A single Backspace or Delete across a break is no edit block of Qt's; the mending of
+    // its line ends (FileTextDocument) joins the previous one, so make it one.
+    const QTextCursor cursor = textCursor();
+    const bool joinsLines = !cursor.hasSelection()
+        && ((event->key() == Qt::Key_Backspace && cursor.atBlockStart())
+            || (event->matches(QKeySequence::Delete) && cursor.atBlockEnd()));
+    if (!joinsLines) {
+        QPlainTextEdit::keyPressEvent(event);
+        return;
+    }
+    QTextCursor edit(document());
+    edit.beginEditBlock();
     QPlainTextEdit::keyPressEvent(event);
+    edit.endEditBlock();
 }
 
 QMimeData *FileTextEdit::createMimeDataFromSelection() const

@@ -32,8 +32,6 @@ QString clipboardText()
     return data && data->hasText() ? data->text() : QString();
 }
 
-using Keys = QList<QKeyCombination>;
-
 } // namespace
 
 class TestViewerEdit : public QObject
@@ -98,9 +96,9 @@ void TestViewerEdit::commands_data()
     QTest::newRow("pasted line ends become the file's")
         << QByteArray("ab\r\ncd\r\n") << 1 << 0 << "1\n2\r\n3\r" << "paste"
         << "a1\r\n2\r\n3\r\nb\r\ncd\r\n" << 1 << "1\r\n2\r\n3\r\n" << "1\n2\r\n3\r";
-    QTest::newRow("pasted at a line end, the line keeps its own end")
+    QTest::newRow("pasted at a line end: the new break takes that line's end")
         << QByteArray("ab\ncd\r\nef\r\n") << 2 << 0 << "x\ny" << "paste"
-        << "abx\ny\r\ncd\r\nef\r\n" << 2 << "x\ny" << "x\ny";
+        << "abx\ny\ncd\r\nef\r\n" << 2 << "x\ny" << "x\ny";
 }
 
 void TestViewerEdit::commands()
@@ -163,55 +161,94 @@ void TestViewerEdit::undoRestoresTheTextBefore()
 
 void TestViewerEdit::lineEndsSurviveEditing_data()
 {
+    QTest::addColumn<QByteArray>("bytes");
     QTest::addColumn<int>("start");
     QTest::addColumn<int>("length");
-    QTest::addColumn<Keys>("keys");
+    QTest::addColumn<QString>("action");
+    QTest::addColumn<QString>("argument");
     QTest::addColumn<QString>("text");
 
-    // Document positions in "aa\r\nbb\ncc\r\n": CR LF is its dominant line end, bb ends in LF.
-    const auto key = [](Qt::Key k, Qt::KeyboardModifiers m = Qt::NoModifier) {
-        return QKeyCombination(m, k);
-    };
-    QTest::newRow("Enter at a line's end: the line keeps its end")
-        << 5 << 0 << Keys{key(Qt::Key_Return), key(Qt::Key_N)} << u"aa\r\nbb\nn\r\ncc\r\n"_qs;
-    QTest::newRow("Shift+Enter ends a line too")
-        << 5 << 0 << Keys{key(Qt::Key_Return, Qt::ShiftModifier)} << u"aa\r\nbb\n\r\ncc\r\n"_qs;
-    QTest::newRow("Enter at a line's start")
-        << 3 << 0 << Keys{key(Qt::Key_Return)} << u"aa\r\n\r\nbb\ncc\r\n"_qs;
-    QTest::newRow("Enter inside a line")
-        << 4 << 0 << Keys{key(Qt::Key_Enter)} << u"aa\r\nb\r\nb\ncc\r\n"_qs;
-    QTest::newRow("typing in a line") << 4 << 0 << Keys{key(Qt::Key_X)} << u"aa\r\nbxb\ncc\r\n"_qs;
-    QTest::newRow("Backspace joins with the line above")
-        << 6 << 0 << Keys{key(Qt::Key_Backspace)} << u"aa\r\nbbcc\r\n"_qs;
-    QTest::newRow("Delete joins with the line below")
-        << 2 << 0 << Keys{key(Qt::Key_Delete)} << u"aabb\ncc\r\n"_qs;
-    QTest::newRow("typing over a line end") << 4 << 3 << Keys{key(Qt::Key_Z)} << u"aa\r\nbzc\r\n"_qs;
-    QTest::newRow("typed, then undone")
-        << 4 << 3
-        << Keys{key(Qt::Key_Return), key(Qt::Key_X), key(Qt::Key_Z, Qt::ControlModifier),
-                key(Qt::Key_Z, Qt::ControlModifier)}
-        << u"aa\r\nbb\ncc\r\n"_qs;
+    // Selections in file positions. The editor's own paths (keys, its cut) and the viewer's
+    // commands both; whole lines, emptied lines and blocks across different line ends.
+    const QByteArray mixed("L1\r\nL2\nL3\r\n");
+    QTest::newRow("cut a whole line: the line above keeps its end")
+        << mixed << 4 << 3 << "cut" << "" << u"L1\r\nL3\r\n"_qs;
+    QTest::newRow("the editor's own cut of a whole line")
+        << mixed << 4 << 3 << "editor cut" << "" << u"L1\r\nL3\r\n"_qs;
+    QTest::newRow("cut from a line's start into the next line")
+        << mixed << 4 << 4 << "cut" << "" << u"L1\r\n3\r\n"_qs;
+    QTest::newRow("cut a block across different line ends")
+        << QByteArray("one\r\ntwo\rthree\nfour\r\n") << 5 << 10 << "cut" << ""
+        << u"one\r\nfour\r\n"_qs;
+    QTest::newRow("cut from inside a line across different line ends")
+        << QByteArray("one\r\ntwo\rthree\nfour\r\n") << 6 << 10 << "cut" << ""
+        << u"one\r\ntour\r\n"_qs;
+    QTest::newRow("cut an empty line") << QByteArray("a\r\n\nb\r\n") << 3 << 1 << "cut" << ""
+                                       << u"a\r\nb\r\n"_qs;
+    QTest::newRow("Backspace over a selected whole line")
+        << mixed << 4 << 3 << "key" << "Backspace" << u"L1\r\nL3\r\n"_qs;
+    QTest::newRow("Delete over a selection from a line's start")
+        << mixed << 4 << 4 << "key" << "Delete" << u"L1\r\n3\r\n"_qs;
+    QTest::newRow("Backspace below an empty line")
+        << QByteArray("a\r\n\nb\r\n") << 4 << 0 << "key" << "Backspace" << u"a\r\nb\r\n"_qs;
+    QTest::newRow("Delete on an empty line")
+        << QByteArray("a\r\n\nb\r\n") << 3 << 0 << "key" << "Delete" << u"a\r\nb\r\n"_qs;
+    QTest::newRow("Delete at a line's end takes its end")
+        << QByteArray("a\r\n\nb\r\n") << 1 << 0 << "key" << "Delete" << u"a\nb\r\n"_qs;
+    QTest::newRow("typing over a whole line") << mixed << 4 << 3 << "type" << "X"
+                                              << u"L1\r\nXL3\r\n"_qs;
+    QTest::newRow("typing over a line end") << mixed << 5 << 3 << "type" << "Z"
+                                            << u"L1\r\nLZ3\r\n"_qs;
+    QTest::newRow("pasting over a whole line: new breaks take the line's end")
+        << mixed << 4 << 3 << "paste" << "P\nQ" << u"L1\r\nP\r\nQL3\r\n"_qs;
+    QTest::newRow("pasting into an LF line") << mixed << 5 << 0 << "paste" << "P\r\nQ\rR"
+                                             << u"L1\r\nLP\nQ\nR2\nL3\r\n"_qs;
+    QTest::newRow("Enter inside an LF line") << mixed << 5 << 0 << "key" << "Return"
+                                             << u"L1\r\nL\n2\nL3\r\n"_qs;
+    QTest::newRow("Enter at an LF line's end") << mixed << 6 << 0 << "key" << "Return"
+                                               << u"L1\r\nL2\n\nL3\r\n"_qs;
+    QTest::newRow("Enter at an LF line's start") << mixed << 4 << 0 << "key" << "Return"
+                                                 << u"L1\r\n\nL2\nL3\r\n"_qs;
+    QTest::newRow("Shift+Enter ends a line too") << mixed << 6 << 0 << "key" << "Shift+Return"
+                                                 << u"L1\r\nL2\n\nL3\r\n"_qs;
+    QTest::newRow("Enter over a selection across line ends")
+        << QByteArray("a\rb\nc\r\n") << 1 << 3 << "key" << "Return" << u"a\r\nc\r\n"_qs;
+    QTest::newRow("Enter on the last line, which has no end: the end above")
+        << QByteArray("a\r\nb\nc") << 6 << 0 << "key" << "Return" << u"a\r\nb\nc\n"_qs;
 }
 
 void TestViewerEdit::lineEndsSurviveEditing()
 {
+    QFETCH(QByteArray, bytes);
     QFETCH(int, start);
     QFETCH(int, length);
-    QFETCH(Keys, keys);
+    QFETCH(QString, action);
+    QFETCH(QString, argument);
     QFETCH(QString, text);
-    auto view = viewer("aa\r\nbb\ncc\r\n");
+    auto view = viewer(bytes);
     view->activateWindow();
     QVERIFY(QTest::qWaitForWindowActive(view.get()));
     FileTextEdit *edit = view->TextMain();
-    QTextCursor cursor = edit->textCursor();
-    cursor.setPosition(start);
-    cursor.setPosition(start + length, QTextCursor::KeepAnchor);
-    edit->setTextCursor(cursor);
+    view->selectFileRange(start, length);
 
-    for (const QKeyCombination key : keys)
-        QTest::keyClick(edit, key.key(), key.keyboardModifiers());
+    if (action == u"cut") {
+        view->mnuCut_Click();
+    } else if (action == u"editor cut") {
+        edit->cut();
+    } else if (action == u"paste") {
+        clipboard()->setText(argument);
+        view->mnuPaste_Click();
+    } else if (action == u"type") {
+        QTest::keyClicks(edit, argument);
+    } else {
+        const QKeySequence key(argument);
+        QTest::keyClick(edit, key[0].key(), key[0].keyboardModifiers());
+    }
 
     QCOMPARE(edit->fileText(), text);
+    // One undo step takes the edit back, every line end as it was.
+    view->mnuUndo_Click();
+    QCOMPARE(edit->fileText(), QString::fromLatin1(bytes));
 }
 
 void TestViewerEdit::editorsOwnPasteAndCopyKeepLineEnds()

@@ -267,7 +267,10 @@ void TestViewerSave::failureLeavesTheOriginal()
 
     view.mnuSave_Click();
 
-    QCOMPARE(messages.texts, (QStringList{u"May I save this Text?"_qs, u"A file cannot be saved."_qs}));
+    // The message may give the reason on a second line.
+    QCOMPARE(messages.texts.size(), 2);
+    QCOMPARE(messages.texts.first(), u"May I save this Text?"_qs);
+    QCOMPARE(messages.texts.last().section(u"\r\n"_qs, 0, 0), u"A file cannot be saved."_qs);
     QCOMPARE(messages.kinds.last(), Messages::Kind::Information);
     if (how == u"vanished") {
         QVERIFY(!QFileInfo::exists(folder));
