@@ -523,6 +523,9 @@ Wait LookAheadPipeline::takeHits(LookAheadJob &job, HitBatch &hits, bool &done)
 {
     // The occurrences the replay took before are reported now.
     m_budget.charge(job, -std::exchange(job.replayHeld, 0));
+    // A stop gives this look for the next occurrence its grace from now on (a search run
+    // inside the stopped one may have taken a while since the stop).
+    m_stopSeen = {};
     if (job.state.load() == State::Done) {
         // Finished: nobody else touches the job any more.
         hits = std::move(job.hits);

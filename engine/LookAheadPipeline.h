@@ -150,7 +150,7 @@ private:
     std::shared_ptr<LookAheadJob> m_root;
     std::function<bool()> m_idle;
     std::function<bool()> m_stopRequested;
-    std::chrono::steady_clock::time_point m_stopSeen{}; // the replay's: when it first saw the stop
+    std::chrono::steady_clock::time_point m_stopSeen{}; // the replay's: when this look first saw the stop
     CWildCard m_replayMatcher; // for listings the replay makes itself
 
     std::mutex m_mutex;
