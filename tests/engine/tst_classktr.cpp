@@ -441,6 +441,7 @@ private slots:
             writeFile(root + "/e.txt", "kw");
             writeFile(root + "/sub/f.txt", "kw");
             writeFile(root + "/sub/h.txt", "kw");
+            writeFile(root + "/sub/deeper/k.txt", "kw"); // found ahead under the changed folder
             // Older than a tick of the file times' clock, so that a change shows in them.
             QTest::qWait(50);
             ClassKTR engine;
@@ -476,6 +477,7 @@ private slots:
         QVERIFY(sequential.contains("L 0 4 4 |kw kw| sub/g.txt 0"));
         QVERIFY(sequential.contains("L 0 4 4 |kw kw| w/l.txt 0"));
         QVERIFY(sequential.contains("L 0 3 3 |x kw| w/n.txt 0"));
+        QVERIFY(sequential.contains("L 0 1 1 |kw| sub/deeper/k.txt 0"));
         QCOMPARE(events(true), sequential);
     }
 

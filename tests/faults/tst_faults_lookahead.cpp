@@ -375,11 +375,17 @@ void tst_faults_lookahead::budgetBoundsMemory()
     engine.setCompare(0);
     qint64 hits = 0;
     bool linesWhole = true;
+    bool inOrder = true; // file by file, line by line
+    QString lastPath;
+    int lastLine = -1;
     connect(&engine, &ClassKTR::ListProcess, this,
-            [&](int, int, int, const QString &text, const QString &path, bool &) {
+            [&](int y, int, int, const QString &text, const QString &path, bool &) {
                 if (path.isEmpty())
                     return;
                 linesWhole = linesWhole && text.size() == lineLength - 1;
+                inOrder = inOrder && (path == lastPath ? y == lastLine + 1 : path > lastPath && y == 0);
+                lastPath = path;
+                lastLine = y;
                 if (++hits == 1)
                     std::this_thread::sleep_for(std::chrono::seconds(3));
             });
@@ -389,6 +395,7 @@ void tst_faults_lookahead::budgetBoundsMemory()
           qlonglong(grown));
     QCOMPARE(hits, 6 * lines);
     QVERIFY(linesWhole);
+    QVERIFY(inOrder);
     QVERIFY2(grown < 256, qPrintable(QStringLiteral("memory grew by %1 MiB").arg(grown)));
 }
 
