@@ -97,6 +97,7 @@ int LookAheadRun::run()
             if (entered->listOk) {
                 stack.push_back({std::move(entered)});
             } else {
+                m_pipeline->leave(*entered);
                 m_pipeline->release(*entered);
                 m_pipeline->discard(std::move(entered));
             }
