@@ -93,15 +93,27 @@ bool CTextFile::WriteText(const QString &text)
 CTextFile::WriteStatus CTextFile::write(const QString &text, const TextFormat &format)
 {
     // The snapshot lets the spans the user did not edit keep their very bytes.
+    m_writeError = TextFileIo::WriteError::None;
     std::optional<TextSnapshot> written = EditedTextEncoder(format).encode(text, m_snapshot.get());
     if (!written)
         return WriteStatus::Unencodable;
-    if (!TextFileIo::replaceFile(m_Path, written->bytes))
+    m_writeError = TextFileIo::replaceFile(m_Path, written->bytes);
+    if (m_writeError != TextFileIo::WriteError::None)
         return WriteStatus::Failed;
     m_format = format;
     if (m_keepSnapshot)
         m_snapshot = std::make_unique<TextSnapshot>(*std::move(written));
     return WriteStatus::Written;
+}
+
+TextFileIo::WriteError CTextFile::lastWriteError() const
+{
+    return m_writeError;
+}
+
+QString CTextFile::lastWriteReason() const
+{
+    return TextFileIo::describe(m_writeError);
 }
 
 TextFormat CTextFile::format() const

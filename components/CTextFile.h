@@ -1,5 +1,7 @@
 #pragma once
 
+#include "TextFileIo.h"
+
 #include <QByteArray>
 #include <QString>
 
@@ -52,12 +54,16 @@ public:
     bool ReadText(QString &text);
     // Writes text in the remembered format; false (and nothing written) on any failure.
     bool WriteText(const QString &text);
-    // Writes through a temporary file renamed over the original, keeping its permissions.
-    // Unencodable: the format's encoding cannot hold some character of text. Failed: the file
-    // or its folder is read-only (by its permission bits, for root too), the folder is gone, the
-    // path is not a regular file, or writing failed. In both cases the file is left as it was.
-    // After Written, format() is format.
+    // Writes through TextFileIo::replaceFile, which keeps everything about the file but its
+    // content. Unencodable: the format's encoding cannot hold some character of text. Failed:
+    // the file is read-only (by its permission bits, for root too), the folder is gone, the
+    // path is not a regular file, or writing failed; lastWriteError() tells which. In both
+    // cases the file is left as it was. After Written, format() is format.
     WriteStatus write(const QString &text, const TextFormat &format);
+    // Why the last write failed (None after a successful or an unencodable one).
+    TextFileIo::WriteError lastWriteError() const;
+    // lastWriteError() as one line for the user.
+    QString lastWriteReason() const;
 
     // The format of the last ReadText or successful write (the default for a new file).
     TextFormat format() const;
@@ -82,5 +88,6 @@ private:
     QString m_Path;
     TextFormat m_format;
     bool m_keepSnapshot = false;
+    TextFileIo::WriteError m_writeError = TextFileIo::WriteError::None;
     std::unique_ptr<TextSnapshot> m_snapshot;
 };

@@ -21,10 +21,27 @@ ReadResult readRegularFile(const QString &path, QByteArray &bytes, qint64 maxByt
 // too: a file or folder without any write bit is read-only to everybody, as the user marked it.
 bool mayWrite(const QString &path);
 
-// Replaces the file at path (or creates it) with bytes through a temporary file in the same
-// folder renamed over it, keeping the file's permissions (and owner, where allowed). False, and
-// the original left as it was, when the file is read-only or not a regular file, the folder is
-// missing or read-only, or writing fails (disk full, folder removed).
-bool replaceFile(const QString &path, const QByteArray &bytes);
+// Why a save failed.
+enum class WriteError {
+    None,
+    ReadOnlyFile,   // the file may not be written (permission bits, read-only mount, immutable)
+    ReadOnlyFolder, // a new file's folder is read-only, or no place is left for the old content
+    DiskFull,       // no space or quota left (or a file size limit)
+    Gone,           // the file or its folder has been removed
+    NotRegularFile, // a folder, FIFO, device or socket
+    Other,
+};
+// One line that tells the user what error means (empty for None).
+QString describe(WriteError error);
+
+// Writes bytes to the file at path (or creates it) so that nothing about the file changes but
+// its content: a link stays a link and the file it names is written. Where a new file renamed
+// over the original keeps owner, group, mode (set-id bits too), extended attributes and ACLs,
+// and the file has one name, that is how it is written. Otherwise (more names, a folder the
+// user may not write, an owner or attribute the user cannot give a new file) it is written in
+// place, after a synced copy of the old content is kept beside it (or in the user's temp
+// folder when its own folder is read-only), and that copy is removed once the new content is
+// synced. On failure the file keeps its old content.
+WriteError replaceFile(const QString &path, const QByteArray &bytes);
 
 } // namespace TextFileIo

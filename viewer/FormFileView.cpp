@@ -251,7 +251,8 @@ void FormFileView::writeBack()
             m_format = utf8;
     }
     if (status != CTextFile::WriteStatus::Written)
-        Messages::inform(tr("A file cannot be saved."));
+        Messages::inform(tr("A file cannot be saved.")
+                         + (TextFile->lastWriteReason().isEmpty() ? QString() : QStringLiteral("\r\n") + TextFile->lastWriteReason()));
 }
 
 bool FormFileView::mayWriteUtf8() const

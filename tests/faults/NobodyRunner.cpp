@@ -5,8 +5,10 @@
 #include <QProcess>
 #include <QStandardPaths>
 
+#include <grp.h>
 #include <pwd.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 namespace NobodyRunner {
@@ -68,6 +70,36 @@ int run(const QString &program, const QStringList &arguments, QByteArray &out)
     }
     out = process.readAllStandardOutput();
     return process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
+}
+
+uid_t uid()
+{
+    const passwd *user = nobody();
+    return user ? user->pw_uid : uid_t(65534);
+}
+
+gid_t gid()
+{
+    const passwd *user = nobody();
+    return user ? user->pw_gid : gid_t(65534);
+}
+
+int runInChild(bool asRoot, const std::vector<gid_t> &groups, const std::function<int()> &work)
+{
+    const uid_t user = uid();
+    const gid_t group = gid();
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        // setresuid away from root drops every capability as well.
+        const bool dropped = asRoot
+            || (::setgroups(groups.size(), groups.data()) == 0 && ::setresgid(group, group, group) == 0
+                && ::setresuid(user, user, user) == 0);
+        ::_exit(dropped ? work() : 125);
+    }
+    int status = 0;
+    if (pid < 0 || ::waitpid(pid, &status, 0) != pid || !WIFEXITED(status))
+        return -1;
+    return WEXITSTATUS(status);
 }
 
 } // namespace NobodyRunner

@@ -4,6 +4,11 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
+#include <vector>
+
+#include <sys/types.h>
+
 // Root ignores permission bits, so a test of them runs its probe as the user `nobody`,
 // without capabilities, through setpriv(1). The fixture is handed to nobody first.
 namespace NobodyRunner {
@@ -14,5 +19,12 @@ bool available(QString &why);
 bool handOver(const QString &path);
 // Runs program as nobody; its exit code (-1 when it did not run), stdout in out.
 int run(const QString &program, const QStringList &arguments, QByteArray &out);
+
+uid_t uid();
+gid_t gid();
+// Runs work in a forked child: as root when asRoot, else as nobody, without capabilities, with
+// groups as its supplementary groups. The child's exit code is work's result (-1 when the
+// child did not run or did not end normally).
+int runInChild(bool asRoot, const std::vector<gid_t> &groups, const std::function<int()> &work);
 
 } // namespace NobodyRunner

@@ -1,7 +1,8 @@
-// Saving where it cannot succeed: a read-only or immutable file, a read-only, immutable or
-// read-only-mounted folder, a full file system, a folder that is gone. Each case runs
-// through CTextFile and through the viewer's Save: the write fails, the viewer says so, and
-// the original file is byte-identical with no stray temporary file beside it.
+// Saving where it cannot succeed: a read-only or immutable file, a read-only-mounted folder,
+// a full file system, a folder that is gone. Each case runs through CTextFile and through the
+// viewer's Save: the write fails, the viewer says so and why, and the original file is
+// byte-identical with no stray temporary file beside it. A writable file in a read-only or
+// immutable folder is saved (in place), with nothing left beside it either.
 //
 // The tests run as root, and root ignores permission bits in the kernel; the product counts
 // them for root too (a file without write bits is read-only to everybody). The immutable
@@ -20,6 +21,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <TextFileIo.h>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -80,6 +82,7 @@ public:
 } // namespace
 
 Q_DECLARE_METATYPE(Fault)
+Q_DECLARE_METATYPE(TextFileIo::WriteError)
 
 class tst_faults_save : public QObject
 {
@@ -100,22 +103,25 @@ void tst_faults_save::saveFails_data()
 {
     QTest::addColumn<Fault>("fault");
     QTest::addColumn<QByteArray>("original");
+    QTest::addColumn<TextFileIo::WriteError>("error");
+    using TextFileIo::WriteError;
     const QByteArray crlf = "first line\r\nzweite Zeile \xc3\xbc\r\n";
     const QByteArray sjis = "\x8c\x9f\x8d\xf5\x82\xb7\x82\xe9\r\n"; // Shift_JIS
-    QTest::newRow("no fault (the save succeeds)") << Fault::None << crlf;
-    QTest::newRow("read-only file (mode 0444)") << Fault::ReadOnlyFile << crlf;
-    QTest::newRow("immutable file (chattr +i)") << Fault::ImmutableFile << sjis;
-    QTest::newRow("read-only folder (mode 0555)") << Fault::ReadOnlyFolder << crlf;
-    QTest::newRow("immutable folder (chattr +i)") << Fault::ImmutableFolder << crlf;
-    QTest::newRow("read-only mount") << Fault::ReadOnlyMountedFolder << sjis;
-    QTest::newRow("full file system (64 KiB tmpfs)") << Fault::FullFileSystem << crlf.repeated(500);
-    QTest::newRow("folder removed") << Fault::FolderRemoved << crlf;
+    QTest::newRow("no fault (the save succeeds)") << Fault::None << crlf << WriteError::None;
+    QTest::newRow("read-only file (mode 0444)") << Fault::ReadOnlyFile << crlf << WriteError::ReadOnlyFile;
+    QTest::newRow("immutable file (chattr +i)") << Fault::ImmutableFile << sjis << WriteError::ReadOnlyFile;
+    QTest::newRow("read-only folder (mode 0555): saved in place") << Fault::ReadOnlyFolder << crlf << WriteError::None;
+    QTest::newRow("immutable folder (chattr +i): saved in place") << Fault::ImmutableFolder << crlf << WriteError::None;
+    QTest::newRow("read-only mount") << Fault::ReadOnlyMountedFolder << sjis << WriteError::ReadOnlyFile;
+    QTest::newRow("full file system (64 KiB tmpfs)") << Fault::FullFileSystem << crlf.repeated(500) << WriteError::DiskFull;
+    QTest::newRow("folder removed") << Fault::FolderRemoved << crlf << WriteError::Gone;
 }
 
 void tst_faults_save::saveFails()
 {
     QFETCH(Fault, fault);
     QFETCH(QByteArray, original);
+    QFETCH(TextFileIo::WriteError, error);
     QTemporaryDir tmp;
     const QString folder = tmp.filePath(QStringLiteral("folder"));
     const QString path = folder + QStringLiteral("/file.txt");
@@ -176,14 +182,16 @@ void tst_faults_save::saveFails()
     view.mnuSave_Click();
 
     const QString asked = QStringLiteral("May I save this Text?");
-    if (fault == Fault::None) {
+    QCOMPARE(textFile.lastWriteError(), error);
+    if (error == TextFileIo::WriteError::None) {
         QCOMPARE(status, CTextFile::WriteStatus::Written);
         QCOMPARE(messages.texts, QStringList{asked});
         QCOMPARE(contentOf(path), QByteArray("edited ") + original); // the viewer saved last
+        QCOMPARE(entryNames(folder), entriesBefore);
         return;
     }
     QCOMPARE(status, CTextFile::WriteStatus::Failed);
-    QCOMPARE(messages.texts, QStringList({asked, QStringLiteral("A file cannot be saved.")}));
+    QCOMPARE(messages.texts, QStringList({asked, QStringLiteral("A file cannot be saved.\r\n") + TextFileIo::describe(error)}));
     QCOMPARE(entryNames(folder), entriesBefore); // no temporary file left behind
     if (fault == Fault::FolderRemoved) {
         QVERIFY(!QFile::exists(path));
@@ -204,12 +212,13 @@ void tst_faults_save::saveAsNobody_data()
     QTest::addColumn<bool>("saves");
     QTest::newRow("writable (the save succeeds)") << 0644 << 0755 << true;
     QTest::newRow("read-only file in a writable folder") << 0444 << 0755 << false;
-    QTest::newRow("writable file in a read-only folder") << 0644 << 0555 << false;
+    QTest::newRow("writable file in a read-only folder (saved in place)") << 0644 << 0555 << true;
     QTest::newRow("unreadable, unwritable file") << 0000 << 0755 << false;
 }
 
 // The same as the user nobody, who owns the file and its folder: here the kernel itself
-// refuses, and a read-only file must not be replaced by renaming a new file over it.
+// refuses, and a read-only file must not be replaced by renaming a new file over it; a
+// writable file in a read-only folder is written in place.
 void tst_faults_save::saveAsNobody()
 {
     QFETCH(int, fileMode);

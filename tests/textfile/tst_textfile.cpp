@@ -1092,13 +1092,14 @@ void TestTextFile::unencodableWritesNothing()
 }
 
 // Failed writes leave the original as it was and no temporary file behind. Root may write
-// anything, so write permission is judged by the permission bits for root as well: a file or
-// folder without a write bit is read-only for everybody, and these cases fail even as root.
+// anything, so write permission is judged by the permission bits for root as well: a file
+// without a write bit is read-only for everybody, and these cases fail even as root. A
+// writable file in a read-only folder is written in place instead.
 void TestTextFile::writeFails_data()
 {
     QTest::addColumn<QString>("kind");
     QTest::newRow("read-only file") << "readOnlyFile";
-    QTest::newRow("read-only folder") << "readOnlyFolder";
+    QTest::newRow("read-only folder (written in place)") << "readOnlyFolder";
     QTest::newRow("folder removed after reading") << "vanishedFolder";
     QTest::newRow("path is a folder") << "folder";
     QTest::newRow("path is a FIFO") << "fifo";
@@ -1131,15 +1132,21 @@ void TestTextFile::writeFails()
     else if (kind == "vanishedFolder")
         QVERIFY(QDir(folder).removeRecursively());
 
-    QCOMPARE(file.write(QStringLiteral("changed\n"), file.format()),
-             CTextFile::WriteStatus::Failed);
-    QVERIFY(!file.WriteText(QStringLiteral("changed\n")));
+    if (kind == "readOnlyFolder") {
+        QCOMPARE(file.write(QStringLiteral("changed\n"), file.format()), CTextFile::WriteStatus::Written);
+        QCOMPARE(contentOf(path), QByteArray("changed\n"));
+        QCOMPARE(modeOf(path), mode_t(0644));
+    } else {
+        QCOMPARE(file.write(QStringLiteral("changed\n"), file.format()),
+                 CTextFile::WriteStatus::Failed);
+        QVERIFY(!file.WriteText(QStringLiteral("changed\n")));
+    }
 
     if (kind == "vanishedFolder") {
         QVERIFY(!QFileInfo::exists(folder));
-    } else if (kind == "readOnlyFile" || kind == "readOnlyFolder") {
+    } else if (kind == "readOnlyFile") {
         QCOMPARE(contentOf(path), original);
-        QCOMPARE(modeOf(path), kind == "readOnlyFile" ? mode_t(0444) : mode_t(0644));
+        QCOMPARE(modeOf(path), mode_t(0444));
     }
     if (QFileInfo::exists(folder)) {
         QCOMPARE(QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System
@@ -1149,12 +1156,13 @@ void TestTextFile::writeFails()
     }
 }
 
-// The same refusals as an ordinary user, where the kernel itself denies the writes.
+// The same as an ordinary user, where the kernel itself denies the writes: a read-only file is
+// refused, a writable one in a read-only folder is written in place.
 void TestTextFile::writeFailsForOrdinaryUser_data()
 {
     QTest::addColumn<bool>("readOnlyFolder");
     QTest::newRow("read-only file") << false;
-    QTest::newRow("read-only folder") << true;
+    QTest::newRow("read-only folder (written in place)") << true;
 }
 
 void TestTextFile::writeFailsForOrdinaryUser()
@@ -1173,10 +1181,10 @@ void TestTextFile::writeFailsForOrdinaryUser()
         QString text;
         return file.ReadText(text)
             && file.write(QStringLiteral("changed\n"), file.format())
-            == CTextFile::WriteStatus::Failed;
+            == (readOnlyFolder ? CTextFile::WriteStatus::Written : CTextFile::WriteStatus::Failed);
     };
     QVERIFY(asOrdinaryUser(save));
-    QCOMPARE(contentOf(path), QByteArray("original\n"));
+    QCOMPARE(contentOf(path), readOnlyFolder ? QByteArray("changed\n") : QByteArray("original\n"));
     QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden).size(), 1);
     // With the write permission given the same user saves: the refusal came from the mode.
     QCOMPARE(::chmod(QFile::encodeName(path).constData(), 0666), 0);

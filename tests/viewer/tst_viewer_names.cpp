@@ -61,7 +61,7 @@ private slots:
         QProcess::execute(u"rm"_qs, {u"-rf"_qs, dir.path()}); // QTemporaryDir cannot name them
     }
 
-    // Saving such a file never writes to another name; the file stays as it was.
+    // Saving such a file writes that very file, and no other name.
     void savingWritesNoOtherFile()
     {
         QTemporaryDir dir;
@@ -73,13 +73,12 @@ private slots:
         view.setPath(NativePath::fromNative(file));
         view.TextMain()->insertPlainText(u"edit "_qs);
         view.mnuSave_Click();
-        QCOMPARE(readNative(file), QByteArray("one needle"));
+        QCOMPARE(readNative(file), QByteArray("edit one needle"));
         int names = 0;
         for ([[maybe_unused]] const auto &entry : std::filesystem::directory_iterator(file.left(file.lastIndexOf('/')).toStdString()))
             ++names;
         QCOMPARE(names, 1);
-        QCOMPARE(messages.texts.size(), 2);
-        QCOMPARE(messages.texts.last(), u"A file cannot be saved."_qs);
+        QCOMPARE(messages.texts, QStringList{u"May I save this Text?"_qs});
         QProcess::execute(u"rm"_qs, {u"-rf"_qs, dir.path()});
     }
 };
