@@ -209,7 +209,9 @@ int main(int argc, char **argv)
                 }
                 const bool mineRight = rightFor(guess.encoding);
                 if (!mineRight && verbose)
-                    std::fprintf(stderr, "%s %s %d: read as %s%s\n", row.icuName, row.language, size, guess.encoding.constData(), guess.sure ? " (sure)" : "");
+                    std::fprintf(stderr, "%s %s %d: read as %s%s%s%s\n", row.icuName, row.language, size,
+                                 guess.encoding.constData(), guess.sure ? " (sure)" : "", size <= 256 ? " " : "",
+                                 size <= 256 ? sample.toHex().constData() : "");
                 ++tally.samples;
                 tally.mine += mineRight;
                 tally.mineSure += guess.sure;

@@ -39,7 +39,15 @@ Guess detect(QByteArrayView bytes)
     EncodingDetectorMultiByte::rate(sample, ratings);
     EncodingDetectorSingleByte::rate(sample, ratings);
     std::sort(ratings.begin(), ratings.end(), EncodingDetectorRating::ranksBefore);
-    const Rating &best = ratings.front();
+    // Of the candidates that read the sample as the cheapest one does, the most common is named:
+    // it is the same text, whichever of their languages rates it best.
+    Rating &best = ratings.front();
+    for (const Rating &r : ratings) {
+        if (r.identity == best.identity && r.order < best.order) {
+            best.encoding = r.encoding;
+            best.order = r.order;
+        }
+    }
     if (best.cost == EncodingDetectorRating::Decisive)
         return {best.encoding, true};
     if (best.cost > ImplausibleCost * std::max<std::int64_t>(best.nonAscii, 1))

@@ -50,7 +50,7 @@ const CandidateSpec singleByteSpecs[] = {
     {"KOI8-R", "ru bg"},
     {"KOI8-U", "uk ru", 2},
     {"ISO-8859-1", western},
-    {"ISO-8859-15", western, 2},
+    {"ISO-8859-15", western, 4},
     {"ISO-8859-2", central},
     {"ISO-8859-5", cyrillic, 2},
     {"ISO-8859-7", "el"},

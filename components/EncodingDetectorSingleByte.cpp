@@ -17,7 +17,8 @@ using Histogram = EncodingDetectorSample::Histogram;
 
 // A capital right after a lower-case letter: seldom seen outside identifiers.
 constexpr std::int64_t CapitalAfterLowerCost = 12;
-// A letter of another alphabet than Latin right beside a Latin letter: words keep to one script.
+// A letter of another alphabet than Latin right beside a Latin letter, or any non-ASCII letter
+// right beside a digit: words keep to one script, and seldom run into numbers.
 constexpr std::int64_t MixedScriptCost = 8;
 // How many of the best readings are weighed by their letter pairs too.
 constexpr size_t PairRated = 8;
@@ -57,9 +58,15 @@ std::int64_t pairCost(const EncodingDetectorSample &sample, const SingleByte &ca
         return b >= 0x80 ? candidate.upperCases[b - 0x80] : b >= 'a' && b <= 'z' ? -1 : b >= 'A' && b <= 'Z' ? 1 : 0;
     };
     const bool latin = language.script() == EncodingFrequency::Script::Latin;
+    auto isDigit = [](unsigned char b) { return b >= '0' && b <= '9'; };
+    auto isLetter = [&](unsigned char b) { return symbol(b) != u' '; };
     auto mixesScripts = [&](unsigned char a, unsigned char b) {
-        // One byte an ASCII letter, the other an upper byte read as a letter.
-        return !latin && symbol(a) != u' ' && symbol(b) != u' ' && (a < 0x80) != (b < 0x80);
+        const unsigned char ascii = a < 0x80 ? a : b, upper = a < 0x80 ? b : a;
+        if ((a < 0x80) == (b < 0x80) || !isLetter(upper))
+            return false;
+        // ª and º follow numbers (1º, 2ª)
+        const char16_t c = candidate.upper[upper - 0x80];
+        return (isDigit(ascii) && c != u'\u00AA' && c != u'\u00BA') || (!latin && isLetter(ascii));
     };
     std::int64_t cost = 0;
     for (const EncodingDetectorSample::Pair &pair : sample.upperPairs()) {
