@@ -176,17 +176,20 @@ void tst_faults_save::saveFails()
         QSKIP(qPrintable(state.immutable->why()));
     const QList<QByteArray> entriesBefore = entryNames(folder);
 
+    // The viewer first (a save after the component's would find the file changed on disk):
+    // Save asks, fails and says so.
+    view.mnuSave_Click();
+    const QByteArray afterView = contentOf(path);
     // The component: the write reports failure.
     const CTextFile::WriteStatus status = textFile.write(QStringLiteral("component ") + text, textFile.format());
-    // The viewer: Save asks, fails and says so.
-    view.mnuSave_Click();
 
     const QString asked = QStringLiteral("May I save this Text?");
     QCOMPARE(textFile.lastWriteError(), error);
     if (error == TextFileIo::WriteError::None) {
         QCOMPARE(status, CTextFile::WriteStatus::Written);
         QCOMPARE(messages.texts, QStringList{asked});
-        QCOMPARE(contentOf(path), QByteArray("edited ") + original); // the viewer saved last
+        QCOMPARE(afterView, QByteArray("edited ") + original);
+        QCOMPARE(contentOf(path), QByteArray("component ") + original);
         QCOMPARE(entryNames(folder), entriesBefore);
         return;
     }
