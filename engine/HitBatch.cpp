@@ -59,10 +59,18 @@ void HitBatch::append(HitBatch &&other)
 void HitBatch::take(size_t k, Hit &hit)
 {
     const Entry &e = m_entries[k];
-    if (hit.position == 0 || hit.line != e.line) {
+    const auto text = [this, &e] {
         const Line &line = m_lines[size_t(e.lineIndex)];
-        hit.lineText = line.ready ? line.text
-                                  : LineText::decode(m_bytes.constData() + line.offset, line.size, line.latin1);
+        return line.ready ? line.text : LineText::decode(m_bytes.constData() + line.offset, line.size, line.latin1);
+    };
+    // A line far longer than a row holds comes in stretches around its hits: the same line
+    // number with another text. Within a batch the line entry tells; across batches the text.
+    if (hit.position == 0 || hit.line != e.line || (k > 0 && m_entries[k - 1].lineIndex != e.lineIndex)) {
+        hit.lineText = text();
+    } else if (k == 0) {
+        QString first = text();
+        if (first != hit.lineText)
+            hit.lineText = std::move(first);
     }
     hit.line = e.line;
     hit.column = e.column;

@@ -6,6 +6,7 @@
 #include "ClassKTR.h"
 #include "JobHitSource.h"
 #include "LookAheadPipeline.h"
+#include "NativePath.h"
 #include "PendingMessages.h"
 
 #include <QThread>
@@ -106,6 +107,7 @@ int LookAheadRun::run()
 
     // Nothing more is needed ahead: the workers leave their work before the end is reported.
     m_pipeline->stop();
+    NativePath::releaseKeptFolders(); // the folders this thread's reads of deep files kept open
     const int result = (failed || m_engine.Cancel()) ? -1 : 0;
     bool cancel = m_engine.Cancel();
     m_engine.CF_D_ListProcess(QString(), CFile::End, cancel);

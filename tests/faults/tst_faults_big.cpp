@@ -25,6 +25,8 @@ class tst_faults_big : public QObject
 private slots:
     void sparse2GiB();
     void hugeLine();
+    void longLineStretches_data();
+    void longLineStretches();
     void bigFileEveryEncoding_data();
     void bigFileEveryEncoding();
     void bigFileCutWhileSearched_data();
@@ -147,6 +149,38 @@ void tst_faults_big::hugeLine()
     }
     // The line as text is 400 MB; a copy per occurrence would be far more.
     QVERIFY2(grown < 1024, qPrintable(QStringLiteral("memory grew by %1 MiB").arg(grown)));
+}
+
+void tst_faults_big::longLineStretches_data()
+{
+    QTest::addColumn<bool>("lookAhead");
+    QTest::newRow("sequential") << false;
+    QTest::newRow("look-ahead") << true;
+}
+
+// Hits far into one line of 200,000 characters, through the whole engine: each row's text is a
+// stretch of the line that holds its own hit, as the plain algorithm gives it.
+void tst_faults_big::longLineStretches()
+{
+    QFETCH(bool, lookAhead);
+    QTemporaryDir tmp;
+    const QString path = tmp.filePath(QStringLiteral("line.txt"));
+    QByteArray line(200000, 'x');
+    for (int at : {100, 100000, 100500, 190000})
+        line.replace(at, 6, "needle");
+    QVERIFY(putFile(path, line + '\n'));
+    const QStringList expected = plainHits(path, QStringLiteral("needle"), 0);
+    QCOMPARE(expected.size(), 4);
+
+    SearchRecorder recorder;
+    recorder.setLookAhead(lookAhead);
+    QCOMPARE(recorder.run(tmp.path(), QStringLiteral("*.txt"), QStringLiteral("needle")), 0);
+    QStringList actual;
+    for (const SearchRecorder::Hit &hit : recorder.hits) {
+        actual << describe(hit);
+        QVERIFY2(hit.line.contains(QStringLiteral("needle")), qPrintable(QString::number(hit.selX)));
+    }
+    QCOMPARE(actual, expected);
 }
 
 void tst_faults_big::bigFileEveryEncoding_data()
