@@ -12,6 +12,11 @@ bool isAscii(char c)
     return static_cast<unsigned char>(c) < 0x80;
 }
 
+bool isAsciiLetter(char c)
+{
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+}
+
 } // namespace
 
 EncodingDetectorSample::EncodingDetectorSample(QByteArrayView sample, qsizetype limit)
@@ -58,7 +63,7 @@ void EncodingDetectorSample::condense(QByteArrayView sample, qsizetype limit)
 
 void EncodingDetectorSample::countPairs()
 {
-    std::vector<std::uint16_t> counts(0x10000);
+    std::vector<std::uint32_t> counts(0x10000);
     std::vector<std::uint16_t> keys;
     for (qsizetype i = 0; i + 1 < m_bytes.size(); ++i) {
         if (isAscii(m_bytes[i]) && isAscii(m_bytes[i + 1]))
@@ -67,6 +72,13 @@ void EncodingDetectorSample::countPairs()
                                                 | static_cast<unsigned char>(m_bytes[i + 1]));
         if (counts[key]++ == 0)
             keys.push_back(key);
+    }
+    for (qsizetype i = 0; i < m_bytes.size(); ++i) {
+        if (isAscii(m_bytes[i]))
+            continue;
+        const bool before = i == 0 || (isAscii(m_bytes[i - 1]) && !isAsciiLetter(m_bytes[i - 1]));
+        const bool after = i + 1 == m_bytes.size() || (isAscii(m_bytes[i + 1]) && !isAsciiLetter(m_bytes[i + 1]));
+        m_lone[static_cast<unsigned char>(m_bytes[i])] += before && after;
     }
     m_pairs.reserve(keys.size());
     for (const std::uint16_t key : keys)

@@ -36,6 +36,8 @@ public:
         std::int64_t count;
     };
     const std::vector<Pair> &upperPairs() const { return m_pairs; }
+    // How often each upper byte stands alone: between ASCII bytes that are not letters.
+    const Histogram &loneUpper() const { return m_lone; }
 
 private:
     void condense(QByteArrayView sample, qsizetype limit);
@@ -47,4 +49,5 @@ private:
     Histogram m_histogram{};
     std::int64_t m_ascii = 0;
     std::vector<Pair> m_pairs;
+    Histogram m_lone{};
 };

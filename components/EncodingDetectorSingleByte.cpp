@@ -20,6 +20,9 @@ constexpr std::int64_t CapitalAfterLowerCost = 12;
 // A letter of another alphabet than Latin right beside a Latin letter, or any non-ASCII letter
 // right beside a digit: words keep to one script, and seldom run into numbers.
 constexpr std::int64_t MixedScriptCost = 8;
+// A letter standing alone between spaces, digits or signs: one-letter words are few, and the
+// pairs of the languages that have them (French à) make up for this.
+constexpr std::int64_t LoneLetterCost = 8;
 // How many of the best readings are weighed by their letter pairs too.
 constexpr size_t PairRated = 8;
 
@@ -76,6 +79,10 @@ std::int64_t pairCost(const EncodingDetectorSample &sample, const SingleByte &ca
         if (mixesScripts(pair.first, pair.second))
             pairCost += MixedScriptCost;
         cost += pair.count * pairCost;
+    }
+    for (int b = 0x80; b <= 0xFF; ++b) {
+        if (sample.loneUpper()[b] && isLetter(std::uint8_t(b)))
+            cost += sample.loneUpper()[b] * LoneLetterCost;
     }
     return cost;
 }
