@@ -219,6 +219,11 @@ void tst_EncodingDetect::fewLegacyLinesInAscii_data()
     QTest::newRow("EUC-KR") << QByteArray("EUC-KR") << QStringLiteral("// 버퍼를 초기화한다");
     QTest::newRow("windows-1251") << QByteArray("windows-1251") << QStringLiteral("// Инициализация буфера");
     QTest::newRow("windows-1252") << QByteArray("windows-1252") << QStringLiteral("// Crème brûlée à la française");
+    // Signs that other code pages have letters for: ą, Š, ľ must not take their place.
+    QTest::newRow("Latin-1 signs") << QByteArray("windows-1252")
+                                   << QStringLiteral("/* Copyright © 2005. Range 25 °C ± 0.5 °, in 10 µs */");
+    QTest::newRow("typographic quotes") << QByteArray("windows-1252")
+                                        << QStringLiteral("// He said “hello” – it’s fine…");
 }
 
 // A source file of ASCII lines with one short comment: the sample starts at the comment's line.
