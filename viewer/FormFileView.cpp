@@ -12,11 +12,13 @@
 
 #include <QAction>
 #include <QClipboard>
+#include <QCloseEvent>
 #include <QEvent>
 #include <QGuiApplication>
 #include <QMenuBar>
 #include <QSignalBlocker>
 #include <QTextCursor>
+#include <QTextDocument>
 #include <QTimer>
 
 #include <cmath>
@@ -49,6 +51,8 @@ FormFileView::FormFileView(QWidget *parent)
     connect(m_client, &StatusStrip::resized, this, &FormFileView::Form_Resize);
     connect(m_TextMain, &FileTextEdit::selectionChanged, this, &FormFileView::ShowSelStatus);
     connect(m_TextMain, &FileTextEdit::cursorPositionChanged, this, &FormFileView::ShowSelStatus);
+    connect(m_TextMain->document(), &QTextDocument::modificationChanged, this,
+            &FormFileView::setWindowModified);
 }
 
 FormFileView::~FormFileView() = default;
@@ -86,14 +90,18 @@ QAction *FormFileView::addCommand(QMenu *menu, const char *name, const QString &
 
 QString FormFileView::Path() const
 {
-    return windowTitle();
+    return m_caption;
 }
 
 void FormFileView::setPath(const QString &path)
 {
-    setWindowTitle(NativePath::display(path));
+    m_caption = NativePath::display(path);
+    // Qt shows "[*]" as the unsaved-edits mark; a "[*]" of the path itself is doubled to stay.
+    setWindowTitle(QString(m_caption).replace(u"[*]"_qs, u"[*][*]"_qs) + u"[*]"_qs);
     ensureTextFile();
     TextFile->setPath(path);
+    // Before the read: a change while reading shows as one at Save.
+    m_stamp = FileStamp::of(path);
     QString text;
     const Loaded loaded = load(text);
     // Showing (and later saving) an empty text for a file that could not be read would
@@ -114,6 +122,7 @@ void FormFileView::setPath(const QString &path)
         const QSignalBlocker quiet(m_TextMain);
         m_TextMain->setFileText(text, m_format.lineEnd);
     }
+    m_TextMain->document()->setModified(false);
     LastSelStart = 0;
     LastSelText.clear();
     m_client->setText(QString());
@@ -197,6 +206,16 @@ void FormFileView::selectFileRange(int start, int length)
 
 bool FormFileView::eventFilter(QObject *watched, QEvent *event)
 {
+    if (watched == m_owner && event->type() == QEvent::Close && isWindowModified()) {
+        // Settled before the owner goes: Cancel keeps the owner open too, and so this viewer
+        // owned. Answered, the viewer closes now, whatever the owner's other viewers answer.
+        if (!settleEdits()) {
+            event->ignore();
+            return true;
+        }
+        close();
+        return QMainWindow::eventFilter(watched, event);
+    }
     // The owner may still refuse to close; look once its close handling is over.
     if (watched == m_owner && event->type() == QEvent::Close) {
         QTimer::singleShot(0, this, [this] {
@@ -205,6 +224,32 @@ bool FormFileView::eventFilter(QObject *watched, QEvent *event)
         });
     }
     return QMainWindow::eventFilter(watched, event);
+}
+
+void FormFileView::closeEvent(QCloseEvent *event)
+{
+    if (settleEdits())
+        event->accept();
+    else
+        event->ignore();
+}
+
+bool FormFileView::settleEdits()
+{
+    if (!isWindowModified())
+        return true;
+    raise();
+    activateWindow();
+    switch (Messages::askWithCancel(m_caption + u"\r\n"_qs
+                                    + tr("This Text has been changed. May I save it?"))) {
+    case Messages::Answer::Yes:
+        return writeBack();
+    case Messages::Answer::No:
+        m_TextMain->document()->setModified(false);
+        return true;
+    default:
+        return false;
+    }
 }
 
 void FormFileView::Form_Resize()
@@ -235,14 +280,16 @@ void FormFileView::mnuSave_Click()
     writeBack();
 }
 
-void FormFileView::writeBack()
+bool FormFileView::writeBack()
 {
     ensureTextFile();
+    if (!mayOverwrite())
+        return false;
     const QString text = m_TextMain->fileText();
     CTextFile::WriteStatus status = TextFile->write(text, m_format);
     if (status == CTextFile::WriteStatus::Unencodable) {
         if (!mayWriteUtf8())
-            return;
+            return false;
         TextFormat utf8 = m_format;
         utf8.encoding = QByteArrayLiteral("UTF-8");
         utf8.guessed = false;
@@ -250,9 +297,25 @@ void FormFileView::writeBack()
         if (status == CTextFile::WriteStatus::Written)
             m_format = utf8;
     }
+    if (status == CTextFile::WriteStatus::Written) {
+        m_TextMain->document()->setModified(false);
+        m_stamp = FileStamp::of(TextFile->Path());
+    }
     if (status != CTextFile::WriteStatus::Written)
         Messages::inform(tr("A file cannot be saved.")
                          + (TextFile->lastWriteReason().isEmpty() ? QString() : QStringLiteral("\r\n") + TextFile->lastWriteReason()));
+    return status == CTextFile::WriteStatus::Written;
+}
+
+bool FormFileView::mayOverwrite() const
+{
+    // Another program, or another viewer of this file, may have written it since. A file
+    // that is gone is not overwritten: the write says what it finds.
+    const FileStamp now = FileStamp::of(TextFile->Path());
+    if (now.isEmpty() || now == m_stamp)
+        return true;
+    return Messages::ask(tr("The file was changed on disk after it was read.") + u"\r\n"_qs
+                         + tr("Does this Text overwrite those changes?"));
 }
 
 bool FormFileView::mayWriteUtf8() const

@@ -2,6 +2,7 @@
 
 #include "CFormLayout.h"
 #include "CTextFile.h"
+#include "FileStamp.h"
 
 #include <QMainWindow>
 #include <QPointer>
@@ -33,7 +34,8 @@ public:
     explicit FormFileView(QWidget *parent = nullptr);
     ~FormFileView() override;
 
-    // The caption; writing it loads the file (or refuses it, see Error).
+    // The caption (the path; the shown caption adds a mark while there are unsaved edits);
+    // writing it loads the file (or refuses it, see Error).
     QString Path() const;
     void setPath(const QString &path);
     // true once writing Path has refused the file: too large, or not readable.
@@ -58,6 +60,9 @@ public:
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
+    // Unsaved edits are not dropped without a question: Yes saves, No drops, Cancel keeps
+    // the viewer open.
+    void closeEvent(QCloseEvent *event) override;
 
 private:
     enum class Loaded { Shown, TooLarge, Unreadable };
@@ -72,8 +77,12 @@ private:
                         const QKeySequence &shortcut, void (FormFileView::*command)());
     void Form_Resize();
     void ShowSelStatus();
-    // Text, encoding and line ends go back as read; asks before writing UTF-8 instead.
-    void writeBack();
+    // Asks what becomes of unsaved edits before the viewer goes; false: it stays.
+    bool settleEdits();
+    // Text, encoding and line ends go back as read; asks before writing UTF-8 instead, and
+    // before overwriting a file changed on disk since it was read. true once written.
+    bool writeBack();
+    bool mayOverwrite() const;
     // Asks whether a text the file's encoding cannot hold is saved as UTF-8; an encoding that
     // was only guessed takes a second confirmation.
     bool mayWriteUtf8() const;
@@ -81,6 +90,9 @@ private:
     CFormLayout Layout;
     std::unique_ptr<CTextFile> TextFile;
     TextFormat m_format;
+    // The file as it was when read or last written.
+    FileStamp m_stamp;
+    QString m_caption;
     bool m_Error = false;
     int LastSelStart = 0;
     QString LastSelText;

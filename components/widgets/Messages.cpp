@@ -26,6 +26,15 @@ Answer show(Kind kind, const QString &text, const QString &title)
         box.setEscapeButton(QMessageBox::No);
         return box.exec() == QMessageBox::Yes ? Answer::Yes : Answer::No;
     }
+    if (kind == Kind::QuestionWithCancel) {
+        box.setStandardButtons(QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
+        box.setDefaultButton(QMessageBox::Cancel);
+        box.setEscapeButton(QMessageBox::Cancel);
+        const int button = box.exec();
+        return button == QMessageBox::Yes ? Answer::Yes
+            : button == QMessageBox::No   ? Answer::No
+                                          : Answer::Cancel;
+    }
     box.setStandardButtons(QMessageBox::Ok);
     box.exec();
     return Answer::Ok;
@@ -41,6 +50,12 @@ void inform(const QString &text, const QString &title)
 bool ask(const QString &text, const QString &title)
 {
     return show(Kind::Question, text, title) == Answer::Yes;
+}
+
+Answer askWithCancel(const QString &text, const QString &title)
+{
+    const Answer answer = show(Kind::QuestionWithCancel, text, title);
+    return answer == Answer::Yes || answer == Answer::No ? answer : Answer::Cancel;
 }
 
 void setAnswerer(Answerer replacement)

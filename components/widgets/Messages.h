@@ -8,13 +8,15 @@
 // given. Tests replace the boxes with a scripted answerer.
 namespace Messages {
 
-enum class Answer { Ok, Yes, No };
-enum class Kind { Information, Question };
+enum class Answer { Ok, Yes, No, Cancel };
+enum class Kind { Information, Question, QuestionWithCancel };
 
 // An OK box.
 void inform(const QString &text, const QString &title = QString());
 // A Yes/No box with No as the default button; true when the answer is Yes.
 bool ask(const QString &text, const QString &title = QString());
+// A Yes/No/Cancel box with Cancel as the default button; any answer but Yes or No is Cancel.
+Answer askWithCancel(const QString &text, const QString &title = QString());
 
 // Receives every box instead of the screen; returns the answer. An empty function restores
 // the real boxes.

@@ -27,7 +27,7 @@ public:
             kinds << kind;
             if (!m_answers.isEmpty())
                 return m_answers.takeFirst();
-            return kind == Messages::Kind::Question ? Messages::Answer::No : Messages::Answer::Ok;
+            return kind == Messages::Kind::Information ? Messages::Answer::Ok : Messages::Answer::No;
         });
     }
     ~ScriptedMessages() { Messages::setAnswerer({}); }

@@ -5,6 +5,7 @@
 
 #include <QProcess>
 #include <QTextCursor>
+#include <QWindow>
 
 #include <filesystem>
 
@@ -55,7 +56,7 @@ private slots:
             QVERIFY(!view->Error());
             QCOMPARE(view->TextMain()->fileText(), QString::fromLatin1(text));
             QCOMPARE(view->TextMain()->textCursor().selectedText(), u"needle"_qs);
-            QCOMPARE(view->windowTitle(), dir.path() + QString::fromLatin1(shown));
+            QCOMPARE(view->windowHandle()->title(), dir.path() + QString::fromLatin1(shown));
         }
         QCOMPARE(messages.texts, QStringList());
         QProcess::execute(u"rm"_qs, {u"-rf"_qs, dir.path()}); // QTemporaryDir cannot name them

@@ -13,6 +13,7 @@
 #include <QStringConverter>
 #include <QTemporaryDir>
 #include <QTextCursor>
+#include <QWindow>
 
 #include <cerrno>
 #include <cstdio>
@@ -440,7 +441,7 @@ void TestViewerOpen::windowControlsAndLayout()
     QVERIFY(view);
     QVERIFY(QTest::qWaitForWindowExposed(view));
 
-    QCOMPARE(view->windowTitle(), path);
+    QCOMPARE(view->windowHandle()->title(), path);
     QCOMPARE(view->Path(), path);
     QCOMPARE(view->parentWidget(), owner.window());
     QVERIFY(view->isWindow());

@@ -94,6 +94,8 @@ private slots:
     void roundTrip_data();
     void roundTrip();
     void answeringNoWritesNothing();
+    void fileChangedOnDiskAsksFirst_data();
+    void fileChangedOnDiskAsksFirst();
     void failureLeavesTheOriginal_data();
     void failureLeavesTheOriginal();
     void unencodableTextAsksForUtf8_data();
@@ -209,6 +211,81 @@ void TestViewerSave::answeringNoWritesNothing()
     QCOMPARE(contentOf(path), QByteArray("keep me\n"));
     QCOMPARE(messages.texts, QStringList{u"May I save this Text?"_qs});
     QCOMPARE(messages.kinds, QList<Messages::Kind>{Messages::Kind::Question});
+}
+
+void TestViewerSave::fileChangedOnDiskAsksFirst_data()
+{
+    QTest::addColumn<QString>("change");
+    QTest::addColumn<Messages::Answer>("answer");
+    QTest::addColumn<bool>("asked");
+    QTest::addColumn<QByteArray>("content");
+
+    const QByteArray ours("ours: text\n");
+    const QByteArray theirs("theirs\n");
+    QTest::newRow("unchanged: no question") << u"none"_qs << Messages::Answer::No << false << ours;
+    QTest::newRow("rewritten, Yes overwrites") << u"rewritten"_qs << Messages::Answer::Yes << true << ours;
+    QTest::newRow("rewritten, No writes nothing") << u"rewritten"_qs << Messages::Answer::No << true << theirs;
+    // Same bytes and time, another file under the name.
+    QTest::newRow("replaced by rename") << u"replaced"_qs << Messages::Answer::No << true
+                                        << QByteArray("text\n");
+    QTest::newRow("another viewer of the file saved")
+        << u"other viewer"_qs << Messages::Answer::No << true << QByteArray("other: text\n");
+    QTest::newRow("our own save before: no question") << u"own save"_qs << Messages::Answer::No
+                                                      << false << ours;
+}
+
+void TestViewerSave::fileChangedOnDiskAsksFirst()
+{
+    QFETCH(QString, change);
+    QFETCH(Messages::Answer, answer);
+    QFETCH(bool, asked);
+    QFETCH(QByteArray, content);
+    const QString path = m_dir.filePath(QStringLiteral("changed.txt"));
+    QVERIFY(putFile(path, "text\n"));
+    ScriptedMessages messages;
+    FormFileView view;
+    view.setAttribute(Qt::WA_DeleteOnClose, false);
+    view.setPath(path);
+    FormFileView other;
+    other.setAttribute(Qt::WA_DeleteOnClose, false);
+    other.setPath(path);
+
+    if (change == u"rewritten") {
+        QVERIFY(putFile(path, "theirs\n"));
+    } else if (change == u"replaced") {
+        struct stat before {};
+        QVERIFY(::stat(QFile::encodeName(path).constData(), &before) == 0);
+        const QString copy = path + u".new"_qs;
+        QVERIFY(putFile(copy, "text\n"));
+        const timespec times[2] = {before.st_atim, before.st_mtim};
+        QVERIFY(::utimensat(AT_FDCWD, QFile::encodeName(copy).constData(), times, 0) == 0);
+        QVERIFY(::rename(QFile::encodeName(copy).constData(), QFile::encodeName(path).constData()) == 0);
+    } else if (change == u"other viewer") {
+        other.ReplaceSelText(u"other: "_qs);
+        messages.answer(Messages::Answer::Yes);
+        other.mnuSave_Click();
+        messages.texts.clear();
+    } else if (change == u"own save") {
+        view.ReplaceSelText(u"ours: "_qs);
+        messages.answer(Messages::Answer::Yes);
+        view.mnuSave_Click();
+        view.selectFileRange(0, 6);
+        messages.texts.clear();
+    }
+    view.ReplaceSelText(u"ours: "_qs);
+    messages.answer(Messages::Answer::Yes);
+    messages.answer(answer);
+
+    view.mnuSave_Click();
+
+    QStringList expected{u"May I save this Text?"_qs};
+    if (asked)
+        expected << u"The file was changed on disk after it was read.\r\n"
+                    u"Does this Text overwrite those changes?"_qs;
+    QCOMPARE(messages.texts, expected);
+    QCOMPARE(contentOf(path), content);
+    // Written or not, the edits are still the viewer's, unsaved only when nothing was written.
+    QCOMPARE(view.isWindowModified(), content != QByteArray("ours: text\n"));
 }
 
 void TestViewerSave::failureLeavesTheOriginal_data()
