@@ -55,7 +55,7 @@ Guess detect(QByteArrayView bytes)
     const bool readsWell = best.cost <= UnsureCost * best.nonAscii;
     const int firstSingleByte = int(EncodingDetectorCandidates::instance().multiByte().size());
     if (sample.isCut() && best.order >= firstSingleByte) {
-        Guess guess = EncodingDetectorSingleByte::bestOfWholeSample(bytes, ratings);
+        Guess guess = EncodingDetectorSingleByte::bestOfWholeSample(bytes, sample, ratings);
         guess.sure &= readsWell && std::none_of(ratings.begin(), ratings.end(), [&best, firstSingleByte](const Rating &r) {
             return r.order < firstSingleByte && r.cost - best.cost < SureMargin;
         });

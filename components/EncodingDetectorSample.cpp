@@ -17,6 +17,14 @@ bool isAsciiLetter(char c)
     return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
 }
 
+// Whether bytes[i], an upper byte, stands between ASCII bytes that are not letters.
+bool standsAlone(QByteArrayView bytes, qsizetype i)
+{
+    const bool before = i == 0 || (isAscii(bytes[i - 1]) && !isAsciiLetter(bytes[i - 1]));
+    const bool after = i + 1 == bytes.size() || (isAscii(bytes[i + 1]) && !isAsciiLetter(bytes[i + 1]));
+    return before && after;
+}
+
 } // namespace
 
 EncodingDetectorSample::EncodingDetectorSample(QByteArrayView sample, qsizetype limit)
@@ -28,6 +36,7 @@ EncodingDetectorSample::EncodingDetectorSample(QByteArrayView sample, qsizetype 
     if (m_shifts) {
         m_bytes = sample.first(std::min(sample.size(), limit)).toByteArray(); // shift state spans runs
         m_cut = m_bytes.size() < sample.size();
+        m_ratedEnd = m_bytes.size();
     } else {
         condense(sample, limit);
     }
@@ -59,6 +68,7 @@ void EncodingDetectorSample::condense(QByteArrayView sample, qsizetype limit)
         }
     }
     m_cut = p < end;
+    m_ratedEnd = p - sample.data();
 }
 
 void EncodingDetectorSample::countPairs()
@@ -74,13 +84,34 @@ void EncodingDetectorSample::countPairs()
             keys.push_back(key);
     }
     for (qsizetype i = 0; i < m_bytes.size(); ++i) {
-        if (isAscii(m_bytes[i]))
-            continue;
-        const bool before = i == 0 || (isAscii(m_bytes[i - 1]) && !isAsciiLetter(m_bytes[i - 1]));
-        const bool after = i + 1 == m_bytes.size() || (isAscii(m_bytes[i + 1]) && !isAsciiLetter(m_bytes[i + 1]));
-        m_lone[static_cast<unsigned char>(m_bytes[i])] += before && after;
+        if (!isAscii(m_bytes[i]))
+            m_lone[static_cast<unsigned char>(m_bytes[i])] += standsAlone(m_bytes, i);
     }
     m_pairs.reserve(keys.size());
     for (const std::uint16_t key : keys)
         m_pairs.push_back({static_cast<unsigned char>(key >> 8), static_cast<unsigned char>(key & 0xFF), counts[key]});
+}
+
+void EncodingDetectorSample::countBeyond(QByteArrayView sample, const std::array<bool, 256> &which,
+                                        std::vector<Pair> &pairs, Histogram &lone) const
+{
+    std::vector<std::uint32_t> counts(0x10000);
+    std::vector<std::uint16_t> keys;
+    auto add = [&](unsigned char a, unsigned char b) {
+        const std::uint16_t key = std::uint16_t(a << 8 | b);
+        if (counts[key]++ == 0)
+            keys.push_back(key);
+    };
+    auto marked = [&](qsizetype i) { return which[static_cast<unsigned char>(sample[i])]; };
+    for (qsizetype i = m_ratedEnd; i < sample.size(); ++i) {
+        if (!marked(i))
+            continue;
+        if (i > 0)
+            add(static_cast<unsigned char>(sample[i - 1]), static_cast<unsigned char>(sample[i]));
+        if (i + 1 < sample.size() && !marked(i + 1))
+            add(static_cast<unsigned char>(sample[i]), static_cast<unsigned char>(sample[i + 1]));
+        lone[static_cast<unsigned char>(sample[i])] += standsAlone(sample, i);
+    }
+    for (const std::uint16_t key : keys)
+        pairs.push_back({static_cast<unsigned char>(key >> 8), static_cast<unsigned char>(key & 0xFF), counts[key]});
 }

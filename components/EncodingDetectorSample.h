@@ -22,8 +22,9 @@ public:
     QByteArrayView bytes() const { return m_bytes; }
     // ESC followed by '$' or '(' (an ISO-2022 shift): the text is then kept as it is.
     bool hasShifts() const { return m_shifts; }
-    // Whether bytes() ends before the sample does.
+    // Whether bytes() ends before the sample does, and where in the sample it ends.
     bool isCut() const { return m_cut; }
+    qsizetype ratedEnd() const { return m_ratedEnd; }
     using Histogram = std::array<std::int64_t, 256>;
     // How often each byte value occurs in bytes().
     const Histogram &histogram() const { return m_histogram; }
@@ -36,6 +37,10 @@ public:
         std::int64_t count;
     };
     const std::vector<Pair> &upperPairs() const { return m_pairs; }
+    // The same of the sample beyond the rated part, for the upper bytes marked in which only:
+    // the pairs and lone bytes in which those bytes take part.
+    void countBeyond(QByteArrayView sample, const std::array<bool, 256> &which, std::vector<Pair> &pairs,
+                     Histogram &lone) const;
     // How often each upper byte stands alone: between ASCII bytes that are not letters.
     const Histogram &loneUpper() const { return m_lone; }
 
@@ -46,6 +51,7 @@ private:
     QByteArray m_bytes;
     bool m_shifts = false;
     bool m_cut = false;
+    qsizetype m_ratedEnd = 0;
     Histogram m_histogram{};
     std::int64_t m_ascii = 0;
     std::vector<Pair> m_pairs;

@@ -52,7 +52,9 @@ std::uint64_t identity(const Histogram &histogram, const SingleByte &candidate)
     return identity.value();
 }
 
-std::int64_t pairCost(const EncodingDetectorSample &sample, const SingleByte &candidate, const FrequencyCosts &language)
+// The cost of the letter pairs and of the lone letters counted, read in candidate and language.
+std::int64_t contextCost(const std::vector<EncodingDetectorSample::Pair> &pairs, const Histogram &lone,
+                         const SingleByte &candidate, const FrequencyCosts &language)
 {
     auto symbol = [&candidate](unsigned char b) {
         return b < 0x80 ? FrequencyCosts::symbol(b) : candidate.upperSymbols[b - 0x80];
@@ -72,7 +74,7 @@ std::int64_t pairCost(const EncodingDetectorSample &sample, const SingleByte &ca
         return (isDigit(ascii) && c != u'\u00AA' && c != u'\u00BA') || (!latin && isLetter(ascii));
     };
     std::int64_t cost = 0;
-    for (const EncodingDetectorSample::Pair &pair : sample.upperPairs()) {
+    for (const EncodingDetectorSample::Pair &pair : pairs) {
         std::int64_t pairCost = language.pairCost(symbol(pair.first), symbol(pair.second));
         if (letterCase(pair.first) < 0 && letterCase(pair.second) > 0)
             pairCost += CapitalAfterLowerCost;
@@ -81,10 +83,15 @@ std::int64_t pairCost(const EncodingDetectorSample &sample, const SingleByte &ca
         cost += pair.count * pairCost;
     }
     for (int b = 0x80; b <= 0xFF; ++b) {
-        if (sample.loneUpper()[b] && isLetter(std::uint8_t(b)))
-            cost += sample.loneUpper()[b] * LoneLetterCost;
+        if (lone[b] && isLetter(std::uint8_t(b)))
+            cost += lone[b] * LoneLetterCost;
     }
     return cost;
+}
+
+std::int64_t contextCost(const EncodingDetectorSample &sample, const SingleByte &candidate, const FrequencyCosts &language)
+{
+    return contextCost(sample.upperPairs(), sample.loneUpper(), candidate, language);
 }
 
 // A single-byte candidate read with one of its languages.
@@ -128,7 +135,7 @@ void rate(const EncodingDetectorSample &sample, std::vector<Rating> &ratings)
         auto it = std::find_if(done.begin(), done.end(),
                                [&](const Rated &d) { return d.identity == id && d.language == language; });
         if (it == done.end())
-            it = done.insert(done.end(), {id, language, pairCost(sample, candidate, *language)});
+            it = done.insert(done.end(), {id, language, contextCost(sample, candidate, *language)});
         worstPairCost = std::max(worstPairCost, it->cost);
         readings[r].cost += it->cost;
     }
@@ -142,33 +149,48 @@ void rate(const EncodingDetectorSample &sample, std::vector<Rating> &ratings)
         ratings.push_back({candidates[i].encoding, firstOrder() + int(i), best[i], identities[i], sample.upperBytes()});
 }
 
-EncodingDetector::Guess bestOfWholeSample(QByteArrayView bytes, const std::vector<Rating> &ratings)
+EncodingDetector::Guess bestOfWholeSample(QByteArrayView bytes, const EncodingDetectorSample &sample,
+                                          const std::vector<Rating> &ratings)
 {
     const auto &candidates = EncodingDetectorCandidates::instance().singleByte();
+    auto candidateOf = [&](const Rating &r) -> const SingleByte & { return candidates[size_t(r.order - firstOrder())]; };
     std::vector<Rating> close;
     for (const Rating &rating : ratings) {
         if (rating.order >= firstOrder() && rating.cost <= ratings.front().cost + SureMargin)
             close.push_back(rating);
     }
-    Histogram upper{};
-    for (const char c : bytes)
-        ++upper[static_cast<unsigned char>(c)];
+    Histogram rest{};
+    for (const char c : bytes.sliced(sample.ratedEnd()))
+        ++rest[static_cast<unsigned char>(c)];
+    Histogram whole = rest;
+    for (int b = 0x80; b <= 0xFF; ++b)
+        whole[b] += sample.histogram()[b];
     for (Rating &rating : close)
-        rating.identity = identity(upper, candidates[size_t(rating.order - firstOrder())]);
+        rating.identity = identity(whole, candidateOf(rating));
     const bool alike = std::all_of(close.begin(), close.end(),
                                    [&close](const Rating &r) { return r.identity == close.front().identity; });
     if (alike) // they read the rest alike too, and all others were far behind already
         return {ratings.front().encoding, true};
 
-    const EncodingDetectorSample whole(bytes, bytes.size());
+    // The rest's letters, and the pairs of the bytes the close candidates read differently:
+    // the other pairs they read alike.
+    std::array<bool, 256> differing{};
+    for (int b = 0x80; b <= 0xFF; ++b) {
+        differing[b] = rest[b] && std::any_of(close.begin(), close.end(), [&](const Rating &r) {
+            return candidateOf(r).upper[b - 0x80] != candidateOf(close.front()).upper[b - 0x80];
+        });
+    }
+    std::vector<EncodingDetectorSample::Pair> pairs;
+    Histogram lone{};
+    sample.countBeyond(bytes, differing, pairs, lone);
     for (Rating &rating : close) {
-        const SingleByte &candidate = candidates[size_t(rating.order - firstOrder())];
-        std::int64_t best = INT64_MAX;
+        const SingleByte &candidate = candidateOf(rating);
+        std::int64_t restCost = INT64_MAX;
         for (size_t l = 0; l < candidate.costs.size(); ++l) {
-            best = std::min(best, letterCost(whole.histogram(), candidate, l)
-                                      + pairCost(whole, candidate, *candidate.languages[l]));
+            restCost = std::min(restCost, letterCost(rest, candidate, l)
+                                              + contextCost(pairs, lone, candidate, *candidate.languages[l]));
         }
-        rating.cost = candidate.rarity + best;
+        rating.cost += restCost;
     }
     std::sort(close.begin(), close.end(), EncodingDetectorRating::ranksBefore);
     const auto other = std::find_if(close.begin(), close.end(),

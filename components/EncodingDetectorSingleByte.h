@@ -16,8 +16,10 @@ namespace EncodingDetectorSingleByte {
 void rate(const EncodingDetectorSample &sample, std::vector<EncodingDetectorRating::Rating> &ratings);
 
 // For a sample longer than its rated part, when ratings (sorted, best first) has a single-byte
-// best: the single-byte candidates that rated (nearly) as well, rated again on the whole
-// sample, since the bytes that tell them apart (a rare letter) may lie beyond that part.
-EncodingDetector::Guess bestOfWholeSample(QByteArrayView bytes, const std::vector<EncodingDetectorRating::Rating> &ratings);
+// best: the single-byte candidates that rated (nearly) as well, rated again with the rest of
+// the sample, since the bytes that tell them apart (a rare letter) may lie there. sample was
+// made from bytes.
+EncodingDetector::Guess bestOfWholeSample(QByteArrayView bytes, const EncodingDetectorSample &sample,
+                                          const std::vector<EncodingDetectorRating::Rating> &ratings);
 
 } // namespace EncodingDetectorSingleByte
