@@ -190,7 +190,11 @@ void FormFileView::showOwnedBy(QWidget *owner)
 {
     if (owner) {
         m_owner = owner->window();
-        setParent(m_owner, Qt::Window);
+        // X11 window managers keep a window in front of its owner, and minimise it with the
+        // owner, by WM_TRANSIENT_FOR, which Qt sets for windows of the dialog type only; the
+        // hints keep the ordinary frame with its minimise and maximise buttons. Not modal.
+        setParent(m_owner, Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
+                               | Qt::WindowMinMaxButtonsHint | Qt::WindowCloseButtonHint);
         m_owner->installEventFilter(this);
     }
     show();
@@ -201,7 +205,8 @@ void FormFileView::showOwnedBy(QWidget *owner)
 void FormFileView::selectFileRange(int start, int length)
 {
     m_TextMain->selectFileRange(start, length);
-    m_TextMain->ensureCursorVisible();
+    // The hit stands in the middle of the view, with its lines around it.
+    m_TextMain->centerCursor();
 }
 
 bool FormFileView::eventFilter(QObject *watched, QEvent *event)

@@ -45,7 +45,8 @@ public:
     // The line last printed in the status strip (empty until the selection first changes).
     QString StatusLine() const;
 
-    // Shows the viewer owned by owner's window: in front of it, and closed with it.
+    // Shows the viewer owned by owner's window, not modal: in front of it, minimised with it,
+    // and closed with it (asking first about unsaved edits).
     void showOwnedBy(QWidget *owner);
     // Selects length characters from the 0-based position start of the file's text.
     void selectFileRange(int start, int length);

@@ -131,6 +131,8 @@ private slots:
 
     void hitIsSelected_data();
     void hitIsSelected();
+    void hitStandsInTheMiddle_data();
+    void hitStandsInTheMiddle();
     void engineRowsAgreeWithViewer();
     void keyWordLengthIsTakenAtOpening_data();
     void keyWordLengthIsTakenAtOpening();
@@ -200,6 +202,40 @@ void TestViewerOpen::hitIsSelected()
     QCOMPARE(view->TextMain()->textCursor().selectedText(), u"KEY"_qs);
     QCOMPARE(view->StatusLine(), expectedStatus(line, column, u"KEY"_qs));
     QCOMPARE(messages.texts, QStringList());
+}
+
+void TestViewerOpen::hitStandsInTheMiddle_data()
+{
+    QTest::addColumn<int>("line");
+    QTest::addColumn<QString>("where");
+    QTest::newRow("a line deep in the file") << 150 << u"middle"_qs;
+    QTest::newRow("the second line: nothing above to show") << 2 << u"top"_qs;
+    QTest::newRow("the last line: nothing below to show") << 300 << u"end"_qs;
+}
+
+void TestViewerOpen::hitStandsInTheMiddle()
+{
+    QFETCH(int, line);
+    QFETCH(QString, where);
+    QByteArray bytes;
+    for (int i = 1; i <= 300; ++i)
+        bytes += (i == line ? QByteArray("the KEY line ") : QByteArray("line ")) + QByteArray::number(i) + "\r\n";
+    const QString path = file(QStringLiteral("middle.txt"), bytes);
+    ViewerOwner owner;
+
+    FormFileView *view = owner.open(path, hitPosition(path, u"KEY"_qs), 3);
+
+    QVERIFY(view);
+    FileTextEdit *text = view->TextMain();
+    const int lineHeight = text->fontMetrics().height();
+    const QRect hit = text->cursorRect();
+    QVERIFY2(text->viewport()->rect().contains(hit), qPrintable(QString::number(hit.top())));
+    QScrollBar *bar = text->verticalScrollBar();
+    if (where == u"middle")
+        QVERIFY2(std::abs(hit.center().y() - text->viewport()->height() / 2) <= lineHeight,
+                 qPrintable(u"%1 of %2"_qs.arg(hit.center().y()).arg(text->viewport()->height())));
+    else
+        QCOMPARE(bar->value(), where == u"top" ? 0 : bar->maximum());
 }
 
 void TestViewerOpen::engineRowsAgreeWithViewer()
