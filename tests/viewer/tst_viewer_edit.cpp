@@ -246,9 +246,11 @@ void TestViewerEdit::lineEndsSurviveEditing()
     }
 
     QCOMPARE(edit->fileText(), text);
-    // One undo step takes the edit back, every line end as it was.
+    // One undo step takes the edit back, every line end as it was; redo makes it again.
     view->mnuUndo_Click();
     QCOMPARE(edit->fileText(), QString::fromLatin1(bytes));
+    edit->redo();
+    QCOMPARE(edit->fileText(), text);
 }
 
 void TestViewerEdit::editorsOwnPasteAndCopyKeepLineEnds()
