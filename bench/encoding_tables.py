@@ -125,7 +125,7 @@ def main():
                 else:
                     costs[ch] = base
         groups = collections.defaultdict(list)
-        for ch, cost in sorted(costs.items(), key=lambda item: (item[1], item[0])):
+        for ch, cost in sorted(costs.items(), key=lambda item: item[0]):  # by code point in a group
             groups[min(MAX_COST, round(cost * SCALE))].append(ch)
         ident = "model_" + lang
         lines = [f"const FrequencyGroup {ident}[] = {{"]
