@@ -26,6 +26,14 @@ void unquote(QString &argument)
 
 } // namespace
 
+QStringList ArgvArguments(int argc, const char *const *argv)
+{
+    QStringList arguments;
+    for (int i = 1; i < argc; ++i)
+        arguments.append(QString::fromLocal8Bit(argv[i]));
+    return arguments;
+}
+
 QString JoinCommandLine(const QStringList &arguments)
 {
     QStringList parts;
@@ -72,9 +80,11 @@ int SplitCommandLine(QStringList &arguments, const QString &commandLineText)
     return n;
 }
 
+#ifdef _WIN32
 int SplitCommandLine(QStringList &arguments)
 {
     return SplitCommandLine(arguments, CommandLineText());
 }
+#endif
 
 } // namespace Module1

@@ -1,6 +1,5 @@
 #include "FormParent.h"
 
-#include "CommandLine.h"
 #include "ModuleMain.h"
 
 #include "FormMain.h"
@@ -38,14 +37,13 @@ FormParent::FormParent(QWidget *parent)
     setFixedSize(width, bar->heightForWidth(width) + height);
 }
 
-void FormParent::Form_Load(const QString &commandLineText)
+void FormParent::Form_Load(const QStringList &arguments)
 {
-    QStringList arguments;
-    const int n = Module1::SplitCommandLine(arguments, commandLineText);
+    const qsizetype n = arguments.size();
     if (n == 0)
         return;
     const bool quick = arguments.at(0) == u"/q";
-    int i = quick ? 1 : 0;
+    qsizetype i = quick ? 1 : 0;
     while (i <= n - 1) {
         FormMain *window = ModuleMain::SearchWindows().at(ModuleMain::NewSearchWindow());
         window->setPath(arguments.at(i++));

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QMainWindow>
+#include <QStringList>
 
 class FormMain;
 class QAction;
@@ -16,7 +17,7 @@ public:
     // The load handling: one search window per group of up to four arguments (root path,
     // wildcard, keyword, "t"/"b"); a first argument "/q" reads only the first group and runs
     // that window's search to its end before returning.
-    void Form_Load(const QString &commandLineText);
+    void Form_Load(const QStringList &arguments);
 
     // Shows a search window, not modal, with this window as its owner.
     void ShowOwned(FormMain *window);

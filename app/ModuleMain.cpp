@@ -70,7 +70,7 @@ QString BarCaption()
     return Messages::applicationTitle() + u' ' + QCoreApplication::applicationVersion();
 }
 
-FormParent *Main(const QString &commandLineText)
+FormParent *Main(const QStringList &arguments)
 {
     SetApplicationInfo();
 #ifdef KTR_HAVE_VIEWER
@@ -90,7 +90,7 @@ FormParent *Main(const QString &commandLineText)
     const QString caption = BarCaption();
     auto *bar = new FormParent;
     barWindow = bar;
-    bar->Form_Load(commandLineText);
+    bar->Form_Load(arguments);
     bar->setWindowTitle(caption);
     barLayout().SetForm(bar);
     barLayout().SetMode(2);

@@ -3,6 +3,7 @@
 #include <QList>
 #include <QPointer>
 #include <QString>
+#include <QStringList>
 
 #include <functional>
 
@@ -17,10 +18,11 @@ void SetApplicationInfo();
 // The application title, a space and the version: "KTR 1.0.4".
 QString BarCaption();
 
-// Loads the bar window, whose load handling turns commandLineText into search windows (and
-// with "/q" runs the first one's search), then captions, binds and shows it. The bar window
-// lives until the program ends; from then on the program ends when its last window closes.
-FormParent *Main(const QString &commandLineText);
+// Loads the bar window, whose load handling turns the command-line arguments into search
+// windows (and with "/q" runs the first one's search), then captions, binds and shows it. The
+// bar window lives until the program ends; from then on the program ends when its last window
+// closes.
+FormParent *Main(const QStringList &arguments);
 
 // Search windows created so far in this run; numbers their captions.
 int SearchWindowCount();

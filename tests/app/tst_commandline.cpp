@@ -55,6 +55,8 @@ private slots:
     void malformedQuotings();
     void joinGivesArgumentsBack_data();
     void joinGivesArgumentsBack();
+    void argvReachesTheBoxes_data();
+    void argvReachesTheBoxes();
 
 private:
     // c:\ and d:\ of the table stand for two fixture folders wherever a window uses them.
@@ -173,9 +175,12 @@ void TestCommandLine::table()
     QCOMPARE(n, arguments.size());
     QCOMPARE(split, arguments + QStringList{QString()});
 
-    // Start-up with the same text: one window per group, numbered on from the registry.
+    // Start-up with these arguments: one window per group, numbered on from the registry.
+    QStringList given;
+    for (const QString &argument : std::as_const(arguments))
+        given.append(rooted(argument));
     const int before = ModuleMain::SearchWindowCount();
-    m_bar = ModuleMain::Main(rooted(commandLine));
+    m_bar = ModuleMain::Main(given);
     QVERIFY(m_bar->isVisible());
     const QList<FormMain *> opened = m_bar->findChildren<FormMain *>(Qt::FindDirectChildrenOnly);
     QCOMPARE(opened.size(), windows.size());
@@ -247,6 +252,59 @@ void TestCommandLine::joinGivesArgumentsBack()
     const int n = Module1::SplitCommandLine(split, Module1::JoinCommandLine(arguments));
     QCOMPARE(n, arguments.size());
     QCOMPARE(split, arguments + QStringList{QString()});
+}
+
+void TestCommandLine::argvReachesTheBoxes_data()
+{
+    QTest::addColumn<QStringList>("argv");
+    QTest::addColumn<Windows>("windows");
+
+    // Each argv element is one argument, as the shell gave it: no quote is taken away, no
+    // space cuts, an empty one keeps its place.
+    QTest::newRow("quote and space") << QStringList{"/x", "*.c", "printf(\"a b\")", "b"}
+                                     << Windows{{"/x", "*.c", "printf(\"a b\")", false}};
+    QTest::newRow("quoted word") << QStringList{"/x", "\"hello world\""} << Windows{{"/x", "\"hello world\"", ""}};
+    QTest::newRow("quoted root") << QStringList{"\"my docs\"", "*.txt"} << Windows{{"\"my docs\"", "*.txt", ""}};
+    QTest::newRow("empty ones") << QStringList{"/x", "", "abc", "", "", "", "k"}
+                                << Windows{{"/x", "", "abc", true}, {"", "", "k"}};
+    QTest::newRow("trailing spaces kept") << QStringList{"/x ", " *.txt", "a  b "} << Windows{{"/x ", " *.txt", "a  b "}};
+    QTest::newRow("Japanese") << QStringList{QStringLiteral("/ホーム/日本語 フォルダ"), QStringLiteral("*.テキスト"),
+                                             QStringLiteral("検索　語"), QStringLiteral("t")}
+                              << Windows{{QStringLiteral("/ホーム/日本語 フォルダ"), QStringLiteral("*.テキスト"),
+                                          QStringLiteral("検索　語"), true}};
+    QTest::newRow("looks like Qt's options") << QStringList{"-style", "-reverse", "-platform", "x", "/y", "-title", "-session"}
+                                             << Windows{{"-style", "-reverse", "-platform"}, {"/y", "-title", "-session"}};
+}
+
+void TestCommandLine::argvReachesTheBoxes()
+{
+    QFETCH(QStringList, argv);
+    QFETCH(Windows, windows);
+
+    // argv as main() gets it: the program's name, then the arguments as locale bytes.
+    QList<QByteArray> bytes{QByteArrayLiteral("ktr")};
+    for (const QString &argument : std::as_const(argv))
+        bytes.append(argument.toLocal8Bit());
+    QList<const char *> pointers;
+    for (const QByteArray &b : std::as_const(bytes))
+        pointers.append(b.constData());
+    pointers.append(nullptr);
+    const QStringList arguments = Module1::ArgvArguments(int(bytes.size()), pointers.constData());
+    QCOMPARE(arguments, argv);
+#ifndef _WIN32
+    QCOMPARE(Module1::CommandLineArguments(int(bytes.size()), pointers.constData()), argv);
+#endif
+
+    m_bar = ModuleMain::Main(arguments);
+    const QList<FormMain *> opened = m_bar->findChildren<FormMain *>(Qt::FindDirectChildrenOnly);
+    QCOMPARE(opened.size(), windows.size());
+    for (int k = 0; k < opened.size(); ++k) {
+        QCOMPARE(opened.at(k)->Path(), windows.at(k).path);
+        QCOMPARE(opened.at(k)->WildCard(), windows.at(k).wildCard);
+        QCOMPARE(opened.at(k)->KeyWord(), windows.at(k).keyWord);
+        QCOMPARE(opened.at(k)->TextCompare(), windows.at(k).textCompare);
+    }
+    QVERIFY(m_messages.isEmpty());
 }
 
 QTEST_MAIN(TestCommandLine)

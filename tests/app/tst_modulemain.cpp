@@ -97,7 +97,7 @@ void TestModuleMain::clickMenu(const char *name)
 
 void TestModuleMain::barWindow()
 {
-    m_bar = ModuleMain::Main(QString());
+    m_bar = ModuleMain::Main({});
     QVERIFY(QTest::qWaitForWindowExposed(m_bar));
 
     // Version 1.0.4 reads 1.0.4, after the application title and one space.
@@ -160,7 +160,7 @@ void TestModuleMain::newSearchCommand()
 {
     // Windows of the command line are counted in the same sequence as those of New Search.
     const int before = ModuleMain::SearchWindowCount();
-    m_bar = ModuleMain::Main(QStringLiteral("/a *.c x t /b"));
+    m_bar = ModuleMain::Main({"/a", "*.c", "x", "t", "/b"});
     QVERIFY(QTest::qWaitForWindowExposed(m_bar));
     QCOMPARE(m_bar->findChildren<FormMain *>().size(), 2);
 
@@ -192,7 +192,7 @@ void TestModuleMain::quitApp()
     QFETCH(Messages::Answer, answer);
     QFETCH(int, ends);
 
-    m_bar = ModuleMain::Main(QStringLiteral("/somewhere"));
+    m_bar = ModuleMain::Main({"/somewhere"});
     QVERIFY(QTest::qWaitForWindowExposed(m_bar));
     const QList<FormMain *> windows = m_bar->findChildren<FormMain *>();
     QCOMPARE(windows.size(), 1);
@@ -214,7 +214,7 @@ void TestModuleMain::quitApp()
 
 void TestModuleMain::about()
 {
-    m_bar = ModuleMain::Main(QString());
+    m_bar = ModuleMain::Main({});
     QVERIFY(QTest::qWaitForWindowExposed(m_bar));
     clickMenu("mnuAbout");
 
@@ -234,7 +234,7 @@ void TestModuleMain::lastWindowClosed()
     LastWindowWatcher watcher;
     QSignalSpy spy(&watcher, &LastWindowWatcher::lastWindowClosed);
 
-    m_bar = ModuleMain::Main(QString());
+    m_bar = ModuleMain::Main({});
     QVERIFY(QTest::qWaitForWindowExposed(m_bar));
     clickMenu("mnuNewSearch");
     FormMain *search = ModuleMain::SearchWindows().at(ModuleMain::SearchWindowCount() - 1);
@@ -265,7 +265,7 @@ void TestModuleMain::resultRowOpensViewer()
         QVERIFY(file.open(QIODevice::WriteOnly));
         file.write("first line\r\nthe Needle here\r\n");
     }
-    m_bar = ModuleMain::Main(QStringLiteral("/q %1 *.txt needle").arg(dir.path()));
+    m_bar = ModuleMain::Main({"/q", dir.path(), "*.txt", "needle"});
     FormMain *search = m_bar->findChild<FormMain *>();
     QVERIFY(search);
     QCOMPARE(search->ListMainCount(), 1);

@@ -72,6 +72,17 @@ wait_window() {
   fail "no window named like '$pattern'"
 }
 
+# Waits up to 30 s until the name of window $1 ends in $2; prints the name.
+wait_caption_end() {
+  local id=$1 suffix=$2 caption=""
+  for _ in $(seq 300); do
+    caption=$(xdotool getwindowname "$id")
+    if [[ $caption == *"$suffix" ]]; then echo "$caption"; return 0; fi
+    sleep 0.1
+  done
+  fail "caption '$caption' does not end in '$suffix'" >&2
+}
+
 # Waits until no visible window's name matches $1.
 wait_no_window() {
   local pattern=$1

@@ -24,6 +24,15 @@ QString CommandLineText()
     return line.mid(i);
 }
 
+// The program gets one text; it is cut here as typed, argv is not looked at.
+QStringList CommandLineArguments(int, const char *const *)
+{
+    QStringList arguments;
+    SplitCommandLine(arguments);
+    arguments.removeLast();
+    return arguments;
+}
+
 } // namespace Module1
 
 #endif
