@@ -30,6 +30,17 @@ constexpr int ClientWidth = 4680;
 constexpr int ClientHeight = 3195;
 constexpr int TextLeft = 240, TextTop = 435, TextWidth = 4245, TextHeight = 2535;
 
+// An owned window stays in front of its owner and is minimised with it. Windows does that for
+// any window with an owner. X11 window managers do it by WM_TRANSIENT_FOR, which Qt sets for
+// windows of the dialog type only: there the viewer is one, its hints keeping the ordinary
+// frame with minimise and maximise buttons. Neither makes it modal.
+#ifdef Q_OS_WIN
+constexpr Qt::WindowFlags OwnedWindowFlags = Qt::Window;
+#else
+constexpr Qt::WindowFlags OwnedWindowFlags = Qt::Dialog | Qt::WindowTitleHint
+    | Qt::WindowSystemMenuHint | Qt::WindowMinMaxButtonsHint | Qt::WindowCloseButtonHint;
+#endif
+
 } // namespace
 
 FormFileView::FormFileView(QWidget *parent)
@@ -190,11 +201,7 @@ void FormFileView::showOwnedBy(QWidget *owner)
 {
     if (owner) {
         m_owner = owner->window();
-        // X11 window managers keep a window in front of its owner, and minimise it with the
-        // owner, by WM_TRANSIENT_FOR, which Qt sets for windows of the dialog type only; the
-        // hints keep the ordinary frame with its minimise and maximise buttons. Not modal.
-        setParent(m_owner, Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
-                               | Qt::WindowMinMaxButtonsHint | Qt::WindowCloseButtonHint);
+        setParent(m_owner, OwnedWindowFlags);
         m_owner->installEventFilter(this);
     }
     show();
