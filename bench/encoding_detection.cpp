@@ -23,6 +23,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <initializer_list>
 #include <random>
 #include <string>
 #include <vector>
@@ -142,6 +143,20 @@ QByteArray uchardetGuess(const QByteArray &sample)
 #endif
 }
 
+// A Markdown table head: the first columns, then one column a sample size.
+void printHeader(std::initializer_list<const char *> first)
+{
+    std::printf("|");
+    for (const char *column : first)
+        std::printf(" %s |", column);
+    for (const int size : sizes)
+        std::printf(" %d |", size);
+    std::printf("\n|");
+    for (size_t i = 0; i < first.size() + size_t(SizeCount); ++i)
+        std::printf("---|");
+    std::printf("\n");
+}
+
 QString percent(int right, int samples)
 {
     return samples ? QString::number(100.0 * right / samples, 'f', 0) : QStringLiteral("–");
@@ -162,13 +177,7 @@ int main(int argc, char **argv)
     qint64 detectNanoseconds = 0;
     int timedSamples = 0;
 
-    std::printf("| encoding | text |");
-    for (const int size : sizes)
-        std::printf(" %d |", size);
-    std::printf("\n|---|---|");
-    for (int i = 0; i < SizeCount; ++i)
-        std::printf("---|");
-    std::printf("\n");
+    printHeader({"encoding", "text"});
 
     for (const Row &row : rows) {
         QFile file(QStringLiteral("%1/bench/%2.txt").arg(QString::fromLocal8Bit(argv[1]), QLatin1String(row.language)));
@@ -236,13 +245,9 @@ int main(int argc, char **argv)
     for (const Tally &total : totals)
         std::printf(" %s / %s / %s |", qPrintable(percent(total.mine, total.samples)),
                     qPrintable(percent(total.uchardet, total.samples)), qPrintable(percent(total.icu, total.samples)));
-    std::printf("\n\nSure guesses (share of samples; share of sure guesses that were wrong):\n\n| size |");
-    for (const int size : sizes)
-        std::printf(" %d |", size);
-    std::printf("\n|---|");
-    for (int i = 0; i < SizeCount; ++i)
-        std::printf("---|");
-    std::printf("\n| sure |");
+    std::printf("\n\nSure guesses (share of samples; share of sure guesses that were wrong):\n\n");
+    printHeader({"size"});
+    std::printf("| sure |");
     for (const Tally &total : totals)
         std::printf(" %s%% |", qPrintable(percent(total.mineSure, total.samples)));
     std::printf("\n| wrong when sure |");
