@@ -17,6 +17,24 @@ using EncodingDetectorRating::Rating;
 // An ASCII byte that a multi-byte encoding reads as part of a character saves the cost of the
 // ASCII character it would otherwise be (about 1 in 55).
 constexpr std::int64_t AsciiCost = 8;
+// Half-width katakana come in words; one alone among ASCII is more likely a Latin-1 symbol
+// (°, ±, µ) read as Shift_JIS.
+constexpr std::int64_t LoneHalfWidthCost = 16;
+
+bool isHalfWidthKana(char16_t unit)
+{
+    return unit >= 0xFF61 && unit <= 0xFF9F;
+}
+
+std::int64_t loneHalfWidthKana(const std::vector<char16_t> &text)
+{
+    std::int64_t lone = 0;
+    for (size_t i = 0; i < text.size(); ++i) {
+        lone += isHalfWidthKana(text[i]) && (i == 0 || !isHalfWidthKana(text[i - 1]))
+             && (i + 1 == text.size() || !isHalfWidthKana(text[i + 1]));
+    }
+    return lone;
+}
 
 // Bytes that do not decode become U+FFFD, rated as such: no veto, just a cost.
 void substituteReplacement(const void *, UConverterToUnicodeArgs *args, const char *, int32_t,
@@ -73,6 +91,7 @@ void rate(const EncodingDetectorSample &sample, std::vector<Rating> &ratings)
                 cost += costs[unit];
             best = std::min(best, cost);
         }
+        best += LoneHalfWidthCost * loneHalfWidthKana(text);
         const std::int64_t absorbed = sample.asciiBytes() - ascii;
         const std::int64_t nonAscii = std::int64_t(text.size()) - ascii;
         // Seven-bit text whose shifts all decode: ISO-2022-JP's escapes are unambiguous.

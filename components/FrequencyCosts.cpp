@@ -18,7 +18,7 @@ constexpr std::uint8_t UndecodedCost = 60;       // C1 control, U+FFFD, nonchara
 constexpr std::uint8_t PrivateUseCost = 36;      // user-defined rows: rare in real text
 constexpr std::uint8_t RareIdeographCost = 31;   // beyond the common level: 0.5% over 25,000
 constexpr std::uint8_t ForeignCost = 29;         // not of the script: 0.1% over 2,000
-constexpr std::uint8_t PunctuationCost = 18;     // dashes, quotes, ellipsis: every script uses them
+constexpr std::uint8_t PunctuationCost = 18;     // dashes, quotes, signs: every script uses them
 constexpr std::uint8_t CommonIdeographCost = 24; // common level: 2% over 3,000
 constexpr std::uint8_t UnseenLetterCost = 22;    // of the alphabet: 0.5% over 300
 // Half-width katakana (older Shift_JIS and EUC-JP text) cost as much as their full-width
@@ -114,8 +114,8 @@ std::uint8_t FrequencyCosts::unseenCost(char32_t c) const
         return UndecodedCost;
     if (inRange(c, 0xE000, 0xF8FF) || c >= 0xF0000)
         return PrivateUseCost;
-    if (inRange(c, 0x2010, 0x2027))
-        return PunctuationCost;
+    if (inRange(c, 0x2010, 0x2027) || inRange(c, 0xA0, 0xBF) || c == 0xD7 || c == 0xF7)
+        return PunctuationCost; // and the Latin-1 signs: ° ± µ © § ×
     if (!isOfScript(c))
         return ForeignCost;
     if (!isCjkScript(m_model->script))
