@@ -31,6 +31,7 @@ void cut(QString &text)
     if (text.at(keep - 1).isHighSurrogate() && text.at(keep).isLowSurrogate())
         --keep;
     text.truncate(keep);
+    text.squeeze(); // the bytes of a cut line may have decoded to three times as many units
 }
 
 QString textFrom(QStringView text, qsizetype &from)

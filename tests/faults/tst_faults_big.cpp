@@ -147,7 +147,8 @@ void tst_faults_big::hugeLine()
             - 6 * hit.line.count(QStringLiteral("needle")))
             QFAIL(qPrintable(QStringLiteral("occurrence %1: line text of %2 characters").arg(k).arg(hit.line.size())));
     }
-    // The line as text is 400 MB; a copy per occurrence would be far more.
+    // The line as text is 400 MB, and the hits' stretches of it (three hits to a stretch of
+    // 65,536 characters) about as much; a copy per occurrence would be three times that.
     QVERIFY2(grown < 1024, qPrintable(QStringLiteral("memory grew by %1 MiB").arg(grown)));
 }
 
