@@ -140,7 +140,8 @@ void FileTextDocument::mendChange(int position, int added)
     if (m_loading)
         return;
     const QTextBlock first = m_document->findBlock(position);
-    const QTextBlock last = m_document->findBlock(position + added);
+    const QTextBlock last =
+        m_document->findBlock(std::min(position + added, m_document->characterCount() - 1));
     if (!first.isValid() || !last.isValid() || !needsMending(first, last))
         return;
     // Part of the edit that caused it, so one undo takes both back.

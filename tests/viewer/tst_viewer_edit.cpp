@@ -195,6 +195,9 @@ void TestViewerEdit::lineEndsSurviveEditing_data()
         << QByteArray("a\r\n\nb\r\n") << 3 << 0 << "key" << "Delete" << u"a\r\nb\r\n"_qs;
     QTest::newRow("Delete at a line's end takes its end")
         << QByteArray("a\r\n\nb\r\n") << 1 << 0 << "key" << "Delete" << u"a\nb\r\n"_qs;
+    QTest::newRow("Backspace at the very end takes the last line end")
+        << QByteArray("a\r\n\nb\n") << 6 << 0 << "key" << "Backspace" << u"a\r\n\nb"_qs;
+    QTest::newRow("cut to the very end") << mixed << 4 << 7 << "cut" << "" << u"L1\r\n"_qs;
     QTest::newRow("typing over a whole line") << mixed << 4 << 3 << "type" << "X"
                                               << u"L1\r\nXL3\r\n"_qs;
     QTest::newRow("typing over a line end") << mixed << 5 << 3 << "type" << "Z"
