@@ -9,6 +9,8 @@
 #include <QTextDocument>
 #include <QWindow>
 
+#include <algorithm>
+
 using Answer = Messages::Answer;
 
 // Closing a viewer, or the window that owns it, never drops its edits without a question.
@@ -21,6 +23,8 @@ private slots:
 
     void closingAsksAboutEdits_data();
     void closingAsksAboutEdits();
+    void everyEditedViewerAsks_data();
+    void everyEditedViewerAsks();
     void captionMarksUnsavedEdits_data();
     void captionMarksUnsavedEdits();
 
@@ -100,6 +104,50 @@ void TestViewerClose::closingAsksAboutEdits()
     } else {
         QTRY_VERIFY(view.isNull());
     }
+}
+
+void TestViewerClose::everyEditedViewerAsks_data()
+{
+    QTest::addColumn<QList<Answer>>("answers");
+    QTest::addColumn<int>("saved");
+    QTest::addColumn<int>("left");
+    QTest::newRow("Yes, Yes: both saved, all closed") << QList<Answer>{Answer::Yes, Answer::Yes} << 2 << 0;
+    QTest::newRow("No, Cancel: the second stays, and its owner")
+        << QList<Answer>{Answer::No, Answer::Cancel} << 0 << 1;
+}
+
+void TestViewerClose::everyEditedViewerAsks()
+{
+    QFETCH(QList<Answer>, answers);
+    QFETCH(int, saved);
+    QFETCH(int, left);
+    ScriptedMessages scripted(answers);
+    ViewerOwner owner;
+    owner.window()->show();
+    QList<QPointer<FormFileView>> views;
+    QStringList paths;
+    for (const QString &name : {u"first.txt"_qs, u"second.txt"_qs}) {
+        paths << m_dir.filePath(name);
+        QVERIFY(putFile(paths.last(), "one\n"));
+        views << owner.open(paths.last(), 1, 0);
+        QVERIFY(views.last());
+        views.last()->ReplaceSelText(u"new "_qs);
+    }
+
+    QCOMPARE(owner.window()->close(), left == 0);
+
+    QCOMPARE(scripted.texts.size(), 2);
+    int written = 0;
+    for (const QString &path : paths)
+        written += contentOf(path) == "new one\n";
+    QCOMPARE(written, saved);
+    QTRY_COMPARE(int(std::count_if(views.begin(), views.end(), [](const QPointer<FormFileView> &v) {
+                     return !v.isNull();
+                 })),
+                 left);
+    for (const QPointer<FormFileView> &view : views)
+        QVERIFY(!view || (view->isVisible() && view->isWindowModified()));
+    QCOMPARE(owner.window()->isVisible(), left > 0);
 }
 
 void TestViewerClose::captionMarksUnsavedEdits_data()
