@@ -5,7 +5,6 @@
 #include "EncodingDetectorRating.h"
 #include "EncodingDetectorSample.h"
 #include "EncodingDetectorSingleByte.h"
-#include "EncodingDetectorUtf8.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -29,8 +28,6 @@ constexpr std::int64_t UnsureCost = 16;
 
 Guess detect(QByteArrayView bytes)
 {
-    if (const std::optional<Guess> utf8 = EncodingDetectorUtf8::nearlyUtf8(bytes))
-        return *utf8;
     const EncodingDetectorSample sample(bytes);
     if (sample.upperBytes() == 0 && !sample.hasShifts())
         return {}; // ASCII: every candidate reads it alike

@@ -19,10 +19,9 @@ struct Guess
     bool sure = false;
 };
 
-// sample: bytes that are not valid UTF-8, or hold ISO-2022 shifts; at most
+// sample: bytes that are not (nearly) valid UTF-8, or hold ISO-2022 shifts; at most
 // EncodingChoice::SampleBytes. The candidates: Shift_JIS/CP932, EUC-JP, ISO-2022-JP,
-// GB18030/GBK, Big5, EUC-KR, windows-1250...1258, KOI8-R, KOI8-U, ISO-8859-x; and "UTF-8" for
-// UTF-8 with a few stray or cut bytes (at most one for every four well-formed characters).
+// GB18030/GBK, Big5, EUC-KR, windows-1250...1258, KOI8-R, KOI8-U, ISO-8859-x.
 Guess detect(QByteArrayView sample);
 
 } // namespace EncodingDetector

@@ -1,6 +1,6 @@
 // EncodingDetector on real translated text, re-encoded with ICU into each legacy encoding and
 // cut to sizes from a few lines to a full sample; the characters with two byte forms; ISO-2022
-// shifts; UTF-8 with stray bytes.
+// shifts; samples too short or too even to be sure of.
 
 #include "EncodingDetector.h"
 
@@ -97,8 +97,6 @@ private slots:
     void fewLegacyLinesInAscii();
     void iso2022Shifts_data();
     void iso2022Shifts();
-    void nearlyUtf8_data();
-    void nearlyUtf8();
     void unsureWhenShortOrClose_data();
     void unsureWhenShortOrClose();
 };
@@ -263,34 +261,6 @@ void tst_EncodingDetect::iso2022Shifts()
     verifyReadsAs(bytes, guess, encoding.constData());
     if (encoding == "ISO-2022-JP")
         QVERIFY(guess.sure);
-}
-
-void tst_EncodingDetect::nearlyUtf8_data()
-{
-    QTest::addColumn<QByteArray>("bytes");
-    QTest::addColumn<QByteArray>("encoding");
-
-    const QByteArray japanese = sampleText("ja").toUtf8();
-    const QByteArray french = sampleText("fr").toUtf8();
-    const qsizetype space = french.indexOf(' ', 100);
-    const qsizetype kana = japanese.indexOf("\xE3\x81", 200); // a hiragana's first two bytes
-    QTest::newRow("one stray byte in Japanese") << japanese.left(kana) + '\xFF' + japanese.mid(kana) << QByteArray("UTF-8");
-    QTest::newRow("one stray byte in French") << french.left(space) + " \xE9" + french.mid(space) << QByteArray("UTF-8");
-    QTest::newRow("a cut character") << japanese.left(kana + 2) + "\n" + japanese.mid(kana + 3) << QByteArray("UTF-8");
-    QTest::newRow("UTF-8 with an ESC ( B") << "\x1B(B" + french << QByteArray("UTF-8");
-    // Legacy text now and then forms a well-formed sequence; it stays legacy.
-    QTest::newRow("windows-1252 French") << encode(sampleText("fr"), "windows-1252") << QByteArray("windows-1252");
-    QTest::newRow("EUC-JP Japanese") << encode(sampleText("ja"), "EUC-JP") << QByteArray("EUC-JP");
-}
-
-void tst_EncodingDetect::nearlyUtf8()
-{
-    QFETCH(QByteArray, bytes);
-    QFETCH(QByteArray, encoding);
-
-    const EncodingDetector::Guess guess = EncodingDetector::detect(bytes);
-    QCOMPARE(guess.encoding, encoding);
-    QVERIFY(guess.sure);
 }
 
 void tst_EncodingDetect::unsureWhenShortOrClose_data()
