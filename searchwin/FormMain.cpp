@@ -22,6 +22,7 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QTimer>
+#include <QWindow>
 
 #include <utility>
 
@@ -277,6 +278,10 @@ void FormMain::pushCaption()
         return;
     m_PushingCaption = true;
     setWindowTitle(Progress->text());
+    // What the window system draws turns one mark per drawing; windowTitle() keeps the
+    // caption as ticked.
+    if (QWindow *handle = windowHandle())
+        handle->setTitle(Progress->nextDrawing());
     m_PushingCaption = false;
     Progress->drop();
 }

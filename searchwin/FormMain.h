@@ -50,7 +50,8 @@ public:
 
     // The caption as it reads now. During a search the progress caption is written to the
     // window (windowTitle()) at most every few milliseconds and whenever the search returns;
-    // this reads the latest one at any moment.
+    // this reads the latest one at any moment. The title the window system draws is the same
+    // but for its mark, which turns one step at every writing, so that it is seen to turn.
     QString WindowTitle() const;
     // 0 until the first start that passes the input checks; then the caption's length then.
     int CaptionBaseLen() const { return m_CaptionBaseLen; }

@@ -39,12 +39,23 @@ void ProgressCaption::restart(const QString &current, int baseLen, qsizetype row
 
 QString ProgressCaption::text() const
 {
+    return compose(m_mark);
+}
+
+QString ProgressCaption::nextDrawing()
+{
+    m_drawnMark = (m_drawnMark + 1) % MarkCount;
+    return compose(m_drawnMark);
+}
+
+QString ProgressCaption::compose(int mark) const
+{
     static_assert(marks.size() == MarkCount);
     QString caption;
     caption.reserve(m_base.size() + 24);
     caption += m_base;
     caption += QLatin1Char(' ');
-    caption += QChar(marks[size_t(m_mark)]);
+    caption += QChar(marks[size_t(mark)]);
     caption += QLatin1String(" [");
     caption += QString::number(m_count);
     caption += QLatin1Char(']');

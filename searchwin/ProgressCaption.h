@@ -28,6 +28,10 @@ public:
     bool isPending() const { return m_pending; }
     // The caption that the ticks made.
     QString text() const;
+    // The caption to draw for it: the same but for its mark, which turns one step per
+    // drawing. Drawings come at most every few milliseconds, and the ticks between two of
+    // them may be a whole number of turns; the drawn mark moves at every drawing all the same.
+    QString nextDrawing();
     // Forgets the ticks (the caption was written out, or replaced from outside).
     void drop() { m_pending = false; }
 
@@ -38,9 +42,12 @@ private:
     static constexpr int MarkCount = 4;
     // A tick that reads the mark from the caption as it stands.
     void restart(const QString &current, int baseLen, qsizetype rowCount);
+    QString compose(int mark) const;
 
     bool m_pending = false;
     QString m_base;
     int m_mark = 0;
     qsizetype m_count = 0;
+    // The mark drawn last; the first drawing shows the first mark.
+    int m_drawnMark = MarkCount - 1;
 };

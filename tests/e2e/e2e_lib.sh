@@ -60,16 +60,16 @@ start_app() {
 }
 
 # Prints the id of the first visible window whose name matches the extended regex $1,
-# waiting up to $2 seconds (default 30).
+# waiting up to $2 seconds (default 30). Failures are told on stderr, which $(...) leaves alone.
 wait_window() {
   local pattern=$1 limit=${2:-30} id
   for _ in $(seq $((limit * 10))); do
     id=$(xdotool search --onlyvisible --name "$pattern" 2>/dev/null | head -n1 || true)
     if [ -n "$id" ]; then echo "$id"; return 0; fi
-    kill -0 "$app_pid" 2>/dev/null || { cat "$e2e_tmp/app.log"; fail "the program ended while waiting for '$pattern'"; }
+    kill -0 "$app_pid" 2>/dev/null || { cat "$e2e_tmp/app.log"; fail "the program ended while waiting for '$pattern'"; } >&2
     sleep 0.1
   done
-  fail "no window named like '$pattern'"
+  fail "no window named like '$pattern'" >&2
 }
 
 # Waits up to 30 s until the name of window $1 ends in $2; prints the name.

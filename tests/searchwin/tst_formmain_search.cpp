@@ -7,7 +7,9 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QTest>
+#include <QThread>
 #include <QTimer>
+#include <QWindow>
 
 namespace {
 
@@ -52,6 +54,7 @@ private slots:
     void clickKeepsThePathOnTheSameRow();
     void doubleClickOpensTheHit();
     void captionTurns();
+    void drawnMarkTurnsAtEveryDrawing();
     void clearDuringSearch();
     void stopDuringSearch();
     void secondStartRightAfterStop();
@@ -227,6 +230,54 @@ void tst_FormMainSearch::captionTurns()
     window.Run(true);
     QVERIFY(captions.size() >= 2);
     QVERIFY(window.windowTitle().endsWith(QStringLiteral(" [0]")));
+}
+
+void tst_FormMainSearch::drawnMarkTurnsAtEveryDrawing()
+{
+    SearchFixture fixture;
+    fixture.writeMany(40, 10, "kw");
+    const QString base = QStringLiteral("KTR [W 9]");
+    FormMain window;
+    window.setWindowTitle(base);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    prepare(window, fixture.root(), QStringLiteral("kw"));
+
+    // Every 8th tick takes long enough for the caption to be written out: two writings are
+    // then two whole turns apart, and the ticked mark is the same at each of them. The title
+    // the window system was given is looked at before each tick and at the end.
+    QString ticked;
+    int ticks = 0;
+    QStringList drawn;
+    QStringList held;
+    const auto look = [&] {
+        const QString title = window.windowHandle()->title();
+        if (title == base || (!drawn.isEmpty() && drawn.last() == title))
+            return;
+        drawn << title;
+        held << window.windowTitle();
+    };
+    connect(engineOf(window), &ClassKTR::Processing, &window, [&] {
+        look();
+        ticked = window.WindowTitle();
+        if (++ticks % 8 == 0)
+            QThread::msleep(12);
+    });
+    window.Run(true);
+    look();
+
+    QVERIFY2(drawn.size() >= 8, qPrintable(QString::number(drawn.size())));
+    for (int i = 0; i < drawn.size(); ++i) {
+        // The first drawing of a new window shows the first mark; each one after it the next.
+        QCOMPARE(drawn[i].at(base.size() + 1), marks[i % 4]);
+        // Only the mark is the drawing's own; the base and the count are the caption's.
+        QCOMPARE(drawn[i].left(base.size() + 1), held[i].left(base.size() + 1));
+        QCOMPARE(drawn[i].mid(base.size() + 2), held[i].mid(base.size() + 2));
+    }
+    // The window keeps the caption as ticked, which the drawings did not turn.
+    QCOMPARE(window.windowTitle(), ticked);
+    QVERIFY(window.windowTitle().endsWith(QStringLiteral(" [400]")));
+    QCOMPARE(window.windowHandle()->title(), drawn.last());
 }
 
 void tst_FormMainSearch::clearDuringSearch()
