@@ -215,7 +215,9 @@ void FormMain::Run(bool vblnValue)
     --m_RunDepth;
     flushProgress();
 
-    if (result == -1)
+    // A window closed during its search is gone for the user: its stop is not reported, and
+    // no box keeps the program alive after its last window.
+    if (result == -1 && !m_IgnoreEngine)
         Messages::inform(QStringLiteral("Compulsory completion or An error by the value which made a mistake."));
     if (m_RunDepth == 0 && std::exchange(m_DeleteWhenIdle, false)) {
         // Qt takes one deferred deletion per object; the one held back above is spent, so

@@ -2,6 +2,7 @@
 #include "LastWindowWatcher.h"
 #include "ModuleMain.h"
 
+#include "ClassKTR.h"
 #include "FormMain.h"
 #include "Messages.h"
 #include "Twips.h"
@@ -17,6 +18,7 @@
 #include <QFile>
 #include <QListView>
 #include <QMenuBar>
+#include <QPushButton>
 #include <QTemporaryDir>
 #include <QSignalSpy>
 #include <QTest>
@@ -49,6 +51,7 @@ private slots:
     void quitApp();
     void about();
     void lastWindowClosed();
+    void windowClosedDuringItsSearch();
 #ifdef KTR_HAVE_VIEWER
     void resultRowOpensViewer();
 #endif
@@ -251,6 +254,40 @@ void TestModuleMain::lastWindowClosed()
 
     search->close();
     QTRY_COMPARE(spy.count(), 1);
+}
+
+void TestModuleMain::windowClosedDuringItsSearch()
+{
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    for (int k = 0; k < 40; ++k) {
+        QFile file(dir.filePath(QStringLiteral("f%1.txt").arg(k)));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(QByteArray("a kw line\n").repeated(20));
+    }
+    LastWindowWatcher watcher;
+    QSignalSpy spy(&watcher, &LastWindowWatcher::lastWindowClosed);
+    m_bar = ModuleMain::Main({dir.path(), "*.txt", "kw"});
+    const QPointer<FormMain> search = m_bar->findChild<FormMain *>();
+    QVERIFY(search);
+    QVERIFY(QTest::qWaitForWindowExposed(search));
+    QVERIFY(m_bar->close());
+
+    // The last window is closed at its third row, while its search runs.
+    int rows = 0;
+    connect(search->findChild<ClassKTR *>(QStringLiteral("CKTR")), &ClassKTR::ListProcess, search,
+            [&](int, int, int, const QString &, const QString &path, bool &) {
+                if (!path.isEmpty() && ++rows == 3)
+                    search->close();
+            });
+    search->findChild<QPushButton *>(QStringLiteral("CommandRun"))->click();
+
+    // Nothing tells of the stopped search of a window that is gone, so nothing is left on
+    // screen: the program's last window has closed, and the window object ends.
+    QCOMPARE(rows, 3);
+    QVERIFY(m_boxes.isEmpty());
+    QTRY_COMPARE(spy.count(), 1);
+    QTRY_VERIFY(!search);
 }
 
 #ifdef KTR_HAVE_VIEWER

@@ -427,7 +427,8 @@ void tst_FormMainSearch::windowClosedDuringItsSearch()
     QCOMPARE(window->ListMainCount(), rowsAtClose);
     QCOMPARE(rowsAtClose, 4);
     QCOMPARE(other.ListMainCount(), 30);
-    QCOMPARE(fixture.texts(), QStringList{stopped});
+    // The window is gone for the user: nothing tells of its stopped search.
+    QVERIFY2(fixture.texts().isEmpty(), qPrintable(fixture.texts().join(u'|')));
     QVERIFY(window->Cancel());
     QCOMPARE(control<QPushButton>(*window, "CommandRun")->text(), QStringLiteral("検索"));
 
