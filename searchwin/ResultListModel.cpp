@@ -33,6 +33,12 @@ QVariant ResultListModel::data(const QModelIndex &index, int role) const
             return NativePath::display(m_rows.path(index.row()));
         return m_rows.rowText(index.row(), DrawnLineLength);
     }
+    if ((role == HitIndexRole || role == LineStartRole) && m_column == Column::RowText) {
+        qsizetype hit = 0;
+        qsizetype lineStart = 0;
+        m_rows.rowText(index.row(), DrawnLineLength, &hit, &lineStart);
+        return qlonglong(role == HitIndexRole ? hit : lineStart);
+    }
     if (role == Qt::ToolTipRole && m_column == Column::Path)
         return NativePath::display(m_rows.path(index.row()));
     return {};

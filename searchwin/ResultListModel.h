@@ -13,6 +13,9 @@ class ResultListModel : public QAbstractListModel
 
 public:
     enum class Column { RowText, Path };
+    // Of a row text: where its occurrence begins and where its line text begins, as indices
+    // into the text that Qt::DisplayRole gives.
+    enum Role { HitIndexRole = Qt::UserRole, LineStartRole };
 
     ResultListModel(const ResultRows &rows, Column column, QObject *parent = nullptr);
 
@@ -29,7 +32,8 @@ public:
     void beginClear();
     void endClear();
 
-    // Line text drawn in a row at most; longer lines end in an ellipsis (the store keeps them whole).
+    // Line text drawn in a row at most; a longer line shows that much around its occurrence,
+    // its cut ends marked by an ellipsis (the store keeps it whole).
     static constexpr qsizetype DrawnLineLength = 2000;
 
 private:

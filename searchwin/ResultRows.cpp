@@ -1,5 +1,7 @@
 #include "ResultRows.h"
 
+#include "LineText.h"
+
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
@@ -126,10 +128,15 @@ void ResultRows::store(QStringView text, Line &line)
 
 QString ResultRows::text(const Line &line, qsizetype length) const
 {
+    return text(line, 0, length);
+}
+
+QString ResultRows::text(const Line &line, qsizetype from, qsizetype length) const
+{
     const char *data = m_blocks[line.block].get() + line.offset;
     if (line.wide)
-        return QString(reinterpret_cast<const QChar *>(data), length);
-    return QString::fromLatin1(data, length);
+        return QString(reinterpret_cast<const QChar *>(data) + from, length);
+    return QString::fromLatin1(data + from, length);
 }
 
 QString ResultRows::format00000(qint64 value)
@@ -143,24 +150,47 @@ QString ResultRows::rowText(qsizetype row) const
     return rowText(row, -1);
 }
 
-QString ResultRows::rowText(qsizetype row, qsizetype maxLineLength) const
+QString ResultRows::rowText(qsizetype row, qsizetype maxLineLength, qsizetype *hitIndex, qsizetype *lineStart) const
 {
     const Row &r = m_rows[size_t(row)];
     const Line &line = m_lines[size_t(r.line)];
+    // Where the occurrence lies in the line text: at its column, or, in the stretch that a
+    // line too long to carry whole brings, the stretch's lead before it.
+    const qsizetype column = qsizetype(r.selX) - 1;
+    const qsizetype hit = std::clamp<qsizetype>(column < line.length ? column : LineText::Lead, 0, line.length);
+
     const bool cut = maxLineLength >= 0 && line.length > maxLineLength;
-    qsizetype kept = cut ? maxLineLength : line.length;
-    QString lineText = text(line, kept);
-    if (cut && kept > 0 && lineText.back().isHighSurrogate())
-        lineText.chop(1); // never split a surrogate pair
+    qsizetype from = 0;
+    qsizetype kept = line.length;
+    if (cut) {
+        // The occurrence a quarter into the stretch kept, so that it shows with what follows.
+        from = std::clamp<qsizetype>(hit - maxLineLength / 4, 0, line.length - maxLineLength);
+        kept = maxLineLength;
+    }
+    QString lineText = text(line, from, kept);
+    if (from > 0 && !lineText.isEmpty() && lineText.front().isLowSurrogate()) {
+        lineText.remove(0, 1); // never split a surrogate pair
+        ++from;
+    }
+    const bool cutEnd = cut && from + lineText.size() < line.length;
+    if (cutEnd && !lineText.isEmpty() && lineText.back().isHighSurrogate())
+        lineText.chop(1);
 
     QString result;
-    result.reserve(16 + lineText.size() + 1);
+    result.reserve(16 + lineText.size() + 2);
     result += format00000(qint64(line.selY) + 1);
     result += QLatin1Char('/');
     result += format00000(r.selX);
     result += QLatin1String(" |");
+    const qsizetype start = result.size();
+    if (from > 0)
+        result += QChar(0x2026);
+    if (hitIndex)
+        *hitIndex = result.size() + std::clamp<qsizetype>(hit - from, 0, lineText.size());
+    if (lineStart)
+        *lineStart = start;
     result += lineText;
-    if (cut)
+    if (cutEnd)
         result += QChar(0x2026);
     return result;
 }

@@ -26,8 +26,11 @@ public:
     qsizetype count() const { return qsizetype(m_rows.size()); }
     // "00012/00005 |text": line number (1-based) and column, at least five digits each.
     QString rowText(qsizetype row) const;
-    // The same, with a line longer than maxLineLength cut there and ended by an ellipsis.
-    QString rowText(qsizetype row, qsizetype maxLineLength) const;
+    // The same for drawing: a line longer than maxLineLength is cut to that many characters
+    // around its occurrence, each cut end marked by an ellipsis. hitIndex (when given) is
+    // where the occurrence begins in the returned text, lineStart where the line text does.
+    QString rowText(qsizetype row, qsizetype maxLineLength, qsizetype *hitIndex = nullptr,
+                    qsizetype *lineStart = nullptr) const;
     const QString &path(qsizetype row) const;
     QString lineText(qsizetype row) const;
     qsizetype lineCount() const { return qsizetype(m_lines.size()); }
@@ -62,6 +65,7 @@ private:
     void giveBack(quint32 block, quint32 offset);
     // length characters of the line from its start, as a string.
     QString text(const Line &line, qsizetype length) const;
+    QString text(const Line &line, qsizetype from, qsizetype length) const;
 
     std::deque<Row> m_rows;
     std::deque<Line> m_lines;

@@ -1,6 +1,7 @@
 #include "SearchControls.h"
 
 #include "ResultListView.h"
+#include "ResultRowDelegate.h"
 #include "Twips.h"
 #include "WildCardMenu.h"
 
@@ -101,13 +102,17 @@ SearchControls::SearchControls(QWidget *form)
     placeTwips(CommandRun, 7305, 945, 555, 285);
 
     ListHitPathBox = list(form, "ListHitPathBox");
-    // One row high: a row is brought into view whole, and the frame takes no room from it.
-    ListHitPathBox->setFrameShape(QFrame::NoFrame);
+    // One row high: a thin frame shows where it is, and a long path loses its middle, not
+    // the file name.
+    ListHitPathBox->setFrameStyle(QFrame::Box | QFrame::Plain);
+    ListHitPathBox->setLineWidth(1);
+    ListHitPathBox->setTextElideMode(Qt::ElideMiddle);
     placeTwips(ListHitPathBox, 735, 1290, 6345, 240);
     CommandClear = button(form, "CommandClear", QStringLiteral("クリア"));
     placeTwips(CommandClear, 7170, 1320, 630, 255);
 
     ListMain = list(form, "ListMain");
+    ListMain->setItemDelegate(new ResultRowDelegate(ListMain));
     placeTwips(ListMain, 360, 1680, 7140, 3300);
 
     mnuWildCardOption = WildCardMenu::create(form);

@@ -1,5 +1,6 @@
 #include "ResultList.h"
 #include "ResultListView.h"
+#include "ResultRowDelegate.h"
 
 #include <QPaintEvent>
 #include <QScrollBar>
@@ -48,6 +49,8 @@ private slots:
     void drawsVisibleRows();
     void newRowsInViewAreDrawnOnce();
     void oneRowHighList();
+    void rowFitsWithTheHitInView_data();
+    void rowFitsWithTheHitInView();
 
 private:
     ResultList *m_list = nullptr;
@@ -220,6 +223,57 @@ void tst_ResultListView::oneRowHighList()
     m_view->setCurrentIndex(row);
     // The row's top is shown, also when the row is taller than the list.
     QCOMPARE(m_view->visualRect(row).top(), 0);
+}
+
+void tst_ResultListView::rowFitsWithTheHitInView_data()
+{
+    QTest::addColumn<QString>("line");
+    QTest::addColumn<int>("hit");      // index of the occurrence in the line
+    QTest::addColumn<int>("widthPercent"); // of the width the whole row needs, tabs expanded
+    QTest::addColumn<bool>("startCut");
+    QTest::addColumn<bool>("endCut");
+
+    const QString tabbed = QStringLiteral("\tif (x)\t{\treturn needle;\t}\t// a comment after it");
+    const QString indented = QString(300, u' ') + QStringLiteral("indented needle here");
+    QTest::newRow("tabs, fits just") << tabbed << int(tabbed.indexOf(u"needle")) << 100 << false << false;
+    QTest::newRow("tabs, end cut") << tabbed << int(tabbed.indexOf(u"needle")) << 80 << false << true;
+    QTest::newRow("tabs, hit far right") << tabbed << int(tabbed.indexOf(u"after")) << 60 << true << false;
+    QTest::newRow("long indent") << indented << int(indented.indexOf(u"needle")) << 30 << true << false;
+    QTest::newRow("hit at the start") << indented << 0 << 30 << false << true;
+}
+
+void tst_ResultListView::rowFitsWithTheHitInView()
+{
+    QFETCH(QString, line);
+    QFETCH(int, hit);
+    QFETCH(int, widthPercent);
+    QFETCH(bool, startCut);
+    QFETCH(bool, endCut);
+
+    const QString head = QStringLiteral("00001/00042 |");
+    const QString text = head + line;
+    QString expanded = head;
+    for (const QChar c : line)
+        expanded += c == u'\t' ? QString(ResultRowDelegate::TabWidth - (expanded.size() - head.size()) % ResultRowDelegate::TabWidth, u' ') : QString(c);
+    const QFontMetrics metrics(m_view->font());
+    const int full = metrics.horizontalAdvance(expanded);
+    const int width = full * widthPercent / 100;
+
+    const QString drawn = ResultRowDelegate::fitted(text, head.size(), head.size() + hit, metrics, width);
+    QVERIFY2(!drawn.contains(u'\t'), qPrintable(drawn));
+    QVERIFY2(metrics.horizontalAdvance(drawn) <= width, qPrintable(drawn));
+    QVERIFY(drawn.startsWith(head));
+    if (widthPercent == 100) {
+        QCOMPARE(drawn, expanded); // measured as drawn: nothing is cut
+        return;
+    }
+    // The room is used up to the edge, less than three characters short of it.
+    QVERIFY2(metrics.horizontalAdvance(drawn) > width - 3 * metrics.horizontalAdvance(u'm'), qPrintable(drawn));
+    // The occurrence is in view, whole.
+    const QString word = line.mid(hit).section(u' ', 0, 0).section(u'\t', 0, 0);
+    QVERIFY2(drawn.contains(word), qPrintable(drawn + QStringLiteral(" / ") + word));
+    QCOMPARE(drawn.mid(head.size()).startsWith(QChar(0x2026)), startCut);
+    QCOMPARE(drawn.endsWith(QChar(0x2026)), endCut);
 }
 
 QTEST_MAIN(tst_ResultListView)

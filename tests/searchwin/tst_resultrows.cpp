@@ -137,6 +137,22 @@ void tst_ResultRows::longLinesAreCutWhenDrawnOnly()
     const QString drawnEmoji = model.data(model.index(1)).toString();
     QVERIFY(!drawnEmoji.at(drawnEmoji.size() - 2).isHighSurrogate());
     QVERIFY(drawnEmoji.endsWith(QStringLiteral("a") + QChar(0x2026)));
+
+    // An occurrence far into a long line: the drawn text is cut around it, both ends marked.
+    QString far(300'000, u' ');
+    far.replace(250'000, 6, QStringLiteral("needle"));
+    rows.append(2, 250'001, far, QStringLiteral("/big"));
+    model.announce();
+    const QModelIndex farRow = model.index(2);
+    const QString drawnFar = model.data(farRow).toString();
+    const qsizetype hit = model.data(farRow, ResultListModel::HitIndexRole).toLongLong();
+    QCOMPARE(model.data(farRow, ResultListModel::LineStartRole).toLongLong(), 14);
+    QVERIFY(drawnFar.startsWith(QStringLiteral("00003/250001 |") + QChar(0x2026)));
+    QVERIFY(drawnFar.endsWith(QChar(0x2026)));
+    QCOMPARE(drawnFar.size(), 14 + ResultListModel::DrawnLineLength + 2);
+    QCOMPARE(drawnFar.mid(hit, 6), QStringLiteral("needle"));
+    // A short line: the occurrence at its column.
+    QCOMPARE(model.data(model.index(0), ResultListModel::HitIndexRole).toLongLong(), 13);
 }
 
 void tst_ResultRows::hitPositionsKeepOneTrailingZero()
