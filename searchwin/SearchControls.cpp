@@ -7,6 +7,7 @@
 
 #include <QAbstractItemView>
 #include <QComboBox>
+#include <QFontMetrics>
 #include <QLabel>
 #include <QListView>
 #include <QPushButton>
@@ -36,16 +37,41 @@ QLabel *label(QWidget *form, const char *name, const QString &caption, int left,
     auto *control = make<QLabel>(form, name);
     control->setText(caption);
     control->move(Twips::toPixelsX(form, left), Twips::toPixelsY(form, top));
-    // A caption wider than its column in this font is drawn a little smaller, not hidden
-    // under its combo box.
-    const int room = Twips::toPixelsX(form, labelColumnEnd - left);
-    QFont font = control->font();
-    while (control->sizeHint().width() > room && font.pointSizeF() > 6.0) {
-        font.setPointSizeF(font.pointSizeF() - 0.5);
-        control->setFont(font);
-    }
     control->adjustSize();
     return control;
+}
+
+// The labels keep clear of the combo boxes: a caption wider than its column in this font is
+// drawn a little smaller, and the three labels in one size, that of the widest.
+void fitLabels(QWidget *form, std::initializer_list<QLabel *> labels)
+{
+    QFont font = form->font();
+    const auto fits = [&] {
+        for (QLabel *control : labels) {
+            const int room = Twips::toPixelsX(form, labelColumnEnd) - control->x();
+            if (QFontMetrics(font).horizontalAdvance(control->text()) > room)
+                return false;
+        }
+        return true;
+    };
+    while (!fits() && font.pointSizeF() > 6.0)
+        font.setPointSizeF(font.pointSizeF() - 0.5);
+    for (QLabel *control : labels) {
+        control->setFont(font);
+        control->adjustSize();
+    }
+}
+
+// A caption keeps a few pixels clear of its button's edges in the button's design width:
+// one that would touch them is drawn a little smaller.
+void fitCaption(QPushButton *button, int widthTwips)
+{
+    constexpr int clearance = 4;
+    const int room = Twips::toPixelsX(button->parentWidget(), widthTwips) - 2 * clearance;
+    QFont font = button->font();
+    while (QFontMetrics(font).horizontalAdvance(button->text()) > room && font.pointSizeF() > 6.0)
+        font.setPointSizeF(font.pointSizeF() - 0.5);
+    button->setFont(font);
 }
 
 QComboBox *combo(QWidget *form, const char *name)
@@ -110,6 +136,13 @@ SearchControls::SearchControls(QWidget *form)
     placeTwips(ListHitPathBox, 735, 1290, 6345, 240);
     CommandClear = button(form, "CommandClear", QStringLiteral("クリア"));
     placeTwips(CommandClear, 7170, 1320, 630, 255);
+
+    fitLabels(form, {Label1, Label2, Label3});
+    // The pressed toggle stands out: letter case counts while it is down.
+    CheckCompare->setStyleSheet(QStringLiteral(
+        "QPushButton:checked { background: palette(highlight); color: palette(highlighted-text);"
+        " border: 1px solid palette(shadow); }"));
+    fitCaption(CommandClear, 600);
 
     ListMain = list(form, "ListMain");
     ListMain->setItemDelegate(new ResultRowDelegate(ListMain));

@@ -3,6 +3,7 @@
 #include "FormMain.h"
 #include "SearchFixture.h"
 
+#include <QAbstractItemView>
 #include <QComboBox>
 #include <QLabel>
 #include <QListView>
@@ -32,6 +33,7 @@ class tst_FormMain : public QObject
 
 private slots:
     void controlsAtCreation();
+    void captionsDrawnClear();
     void propertiesForwardToControls();
     void inputChecks_data();
     void inputChecks();
@@ -78,6 +80,35 @@ void tst_FormMain::controlsAtCreation()
     const double dpiY = window.screen()->logicalDotsPerInchY();
     QCOMPARE(window.width(), qRound(7935 * dpiX / 1440));
     QCOMPARE(window.height(), qRound(5880 * dpiY / 1440));
+}
+
+void tst_FormMain::captionsDrawnClear()
+{
+    FormMain window;
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    // The three labels in one size, none reaching under its combo box.
+    const QFont font = control<QLabel>(window, "Label1")->font();
+    for (const char *name : {"Label1", "Label2", "Label3"}) {
+        const QLabel *label = control<QLabel>(window, name);
+        QCOMPARE(label->font().pointSizeF(), font.pointSizeF());
+        QVERIFY2(label->x() + label->fontMetrics().horizontalAdvance(label->text())
+                     <= control<QComboBox>(window, "ComboWildCard")->x(),
+                 name);
+    }
+    // Clear's caption keeps clear of its button's edges.
+    const QPushButton *clear = control<QPushButton>(window, "CommandClear");
+    QVERIFY(clear->fontMetrics().horizontalAdvance(clear->text()) + 8 <= clear->width());
+
+    // The pressed toggle is drawn unlike the released one, not just a shade darker.
+    QPushButton *toggle = control<QPushButton>(window, "CheckCompare");
+    const QPoint inside(3, toggle->height() / 2);
+    const QColor released = toggle->grab().toImage().pixelColor(inside);
+    toggle->setChecked(true);
+    const QColor pressed = toggle->grab().toImage().pixelColor(inside);
+    const int difference = std::abs(released.red() - pressed.red()) + std::abs(released.green() - pressed.green())
+                           + std::abs(released.blue() - pressed.blue());
+    QVERIFY2(difference > 150, qPrintable(QStringLiteral("%1 / %2").arg(released.name(), pressed.name())));
 }
 
 void tst_FormMain::propertiesForwardToControls()
@@ -230,6 +261,12 @@ void tst_FormMain::addHistoryLooksAtTheFirstItemOnly()
     Module1::AddHistory(combo);
     QCOMPARE(items(&combo).first(), QStringLiteral("A"));
     QCOMPARE(combo.currentText(), QStringLiteral("A"));
+
+    // The drop-down opens at the newest entry.
+    combo.show();
+    combo.showPopup();
+    QCOMPARE(combo.view()->currentIndex().row(), 0);
+    combo.hidePopup();
 }
 
 void tst_FormMain::compareMode_data()
