@@ -94,7 +94,15 @@ FormParent *Main(const QStringList &arguments)
     bar->setWindowTitle(caption);
     barLayout().SetForm(bar);
     barLayout().SetMode(2);
+    // After a "/q" search the user may be at work in a window opened meanwhile (a viewer):
+    // the bar window then appears without taking the keyboard from it. Window managers that
+    // focus every new window anyway are asked to give the focus back.
+    const QPointer<QWidget> active = QApplication::activeWindow();
+    bar->setAttribute(Qt::WA_ShowWithoutActivating, active != nullptr);
     bar->show();
+    bar->setAttribute(Qt::WA_ShowWithoutActivating, false);
+    if (active)
+        active->activateWindow();
     return bar;
 }
 
