@@ -187,6 +187,7 @@ void LookAheadPipeline::work(int worker)
         }
         takeEarliest(taken);
         lock.unlock();
+        m_watch.removeLeft();
         for (size_t k = 0; k < taken.size(); ++k) {
             if (m_stopFlag)
                 break;

@@ -45,19 +45,39 @@ int LookAheadWatch::watch(const QString &folder, bool followLink)
 
 bool LookAheadWatch::quiet(int token)
 {
-    if (token < 0)
-        return false;
+    if (token < 0 || m_overflowed || m_changed.find(token) != m_changed.end())
+        return false; // known already, without a look at the queue
     drain();
     return !m_overflowed && m_changed.find(token) == m_changed.end();
 }
 
 void LookAheadWatch::unwatch(int token)
 {
+    if (token < 0 || m_fd < 0)
+        return;
+    m_leaving.push_back(token);
+    if (m_leaving.size() < LeftBatch)
+        return;
+    std::lock_guard lock(m_leftMutex);
+    m_left.insert(m_left.end(), m_leaving.begin(), m_leaving.end());
+    m_leaving.clear();
+    m_anyLeft.store(true, std::memory_order_release);
+}
+
+void LookAheadWatch::removeLeft()
+{
+    if (!m_anyLeft.load(std::memory_order_acquire))
+        return;
+    std::vector<int> tokens;
+    {
+        std::lock_guard lock(m_leftMutex);
+        tokens.swap(m_left);
+        m_anyLeft.store(false, std::memory_order_relaxed);
+    }
 #ifdef Q_OS_LINUX
-    if (token >= 0 && m_fd >= 0)
+    // Whatever is still watched at the end goes when the descriptor is closed.
+    for (const int token : tokens)
         ::inotify_rm_watch(m_fd, token);
-#else
-    Q_UNUSED(token);
 #endif
 }
 

@@ -2,7 +2,10 @@
 
 #include <QString>
 
+#include <atomic>
+#include <mutex>
 #include <unordered_set>
+#include <vector>
 
 // Tells the replay cheaply that nothing changed in a folder the look-ahead read, so that the
 // files found ahead in it need not be looked at again at their turn (a stat per file costs the
@@ -24,8 +27,15 @@ public:
     // The replay: true when no change at all has come from the folder since it was watched.
     // Changes a handler made show here as soon as it returns: the system queues them at once.
     bool quiet(int token);
-    // The replay is done with the folder.
+    // The replay is done with the folder. The watch is removed later, by removeLeft: removing
+    // one takes the group's lock that every watch being added takes too, and costs the replay
+    // more than its whole turn check of a file.
     void unwatch(int token);
+    // Any thread but the replay's (a worker between its jobs): removes the watches the replay
+    // is done with. Cheap when there are none.
+    void removeLeft();
+    // Watches left are handed over in batches of this many.
+    static constexpr size_t LeftBatch = 64;
 
 private:
     void drain();
@@ -33,4 +43,8 @@ private:
     int m_fd = -1;
     bool m_overflowed = false;
     std::unordered_set<int> m_changed; // the replay's: tokens of folders that saw a change
+    std::vector<int> m_leaving;        // the replay's: left, not yet handed over
+    std::mutex m_leftMutex;
+    std::vector<int> m_left; // handed over, to remove
+    std::atomic<bool> m_anyLeft = false;
 };
