@@ -22,7 +22,6 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QTimer>
-#include <QWindow>
 
 #include <utility>
 
@@ -88,7 +87,7 @@ FormMain::FormMain(QWidget *parent)
     m_CaptionTimer = new QTimer(this);
     m_CaptionTimer->setSingleShot(true);
     m_CaptionTimer->setInterval(captionIntervalMs);
-    connect(m_CaptionTimer, &QTimer::timeout, this, &FormMain::pushCaption);
+    connect(m_CaptionTimer, &QTimer::timeout, this, [this] { pushCaption(false); });
 
     resize(Twips::toPixelsX(this, 7935), Twips::toPixelsY(this, 5880));
 }
@@ -261,6 +260,8 @@ void FormMain::CKTR_Processing()
     // timer that writes it out runs from the first pending tick on.
     if (Progress->isPending()) {
         Progress->tick(QString(), m_CaptionBaseLen, Results->count());
+        if (m_PushWhenTurned)
+            pushCaption(false);
         return;
     }
     Progress->tick(windowTitle(), m_CaptionBaseLen, Results->count());
@@ -273,25 +274,29 @@ QString FormMain::WindowTitle() const
     return Progress->isPending() ? Progress->text() : windowTitle();
 }
 
-void FormMain::pushCaption()
+void FormMain::pushCaption(bool always)
 {
     m_CaptionTimer->stop();
+    m_PushWhenTurned = false;
     if (!Progress->isPending())
         return;
+    // Due, but its mark is not the one after the mark shown: it is written at the tick that
+    // turns it there, so that the mark shown moves at every writing.
+    if (!always && !Progress->turnedOnFromDrawn()) {
+        m_PushWhenTurned = true;
+        return;
+    }
     m_PushingCaption = true;
     setWindowTitle(Progress->text());
-    // What the window system draws turns one mark per drawing; windowTitle() keeps the
-    // caption as ticked.
-    if (QWindow *handle = windowHandle())
-        handle->setTitle(Progress->nextDrawing());
     m_PushingCaption = false;
+    Progress->drawn();
     Progress->drop();
 }
 
 void FormMain::flushProgress()
 {
     Results->flush();
-    pushCaption();
+    pushCaption(true);
 }
 
 void FormMain::changeEvent(QEvent *event)

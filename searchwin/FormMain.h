@@ -50,8 +50,8 @@ public:
 
     // The caption as it reads now. During a search the progress caption is written to the
     // window (windowTitle()) at most every few milliseconds and whenever the search returns;
-    // this reads the latest one at any moment. The title the window system draws is the same
-    // but for its mark, which turns one step at every writing, so that it is seen to turn.
+    // this reads the latest one at any moment. Each writing during a search shows the mark
+    // after the one written before, so that the mark is seen to turn.
     QString WindowTitle() const;
     // 0 until the first start that passes the input checks; then the caption's length then.
     int CaptionBaseLen() const { return m_CaptionBaseLen; }
@@ -85,7 +85,9 @@ private:
     void ListMain_DblClick();
 
     bool rootPathPasses(const QString &path) const;
-    void pushCaption();
+    // Writes the ticked caption to the window; unless `always`, only once its mark is the one
+    // after the mark written last (else at the tick that turns it there).
+    void pushCaption(bool always);
     // Brings the views and the caption up to date with the stores.
     void flushProgress();
 
@@ -97,6 +99,7 @@ private:
     class QTimer *m_CaptionTimer = nullptr;
     int m_CaptionBaseLen = 0;
     bool m_PushingCaption = false;
+    bool m_PushWhenTurned = false;
     // Closed: later events of the engine (a walk still ending) are not taken.
     bool m_IgnoreEngine = false;
     int m_RunDepth = 0;

@@ -42,11 +42,6 @@ QString ProgressCaption::text() const
     return compose(m_mark);
 }
 
-QString ProgressCaption::nextDrawing()
-{
-    m_drawnMark = (m_drawnMark + 1) % MarkCount;
-    return compose(m_drawnMark);
-}
 
 QString ProgressCaption::compose(int mark) const
 {

@@ -28,10 +28,12 @@ public:
     bool isPending() const { return m_pending; }
     // The caption that the ticks made.
     QString text() const;
-    // The caption to draw for it: the same but for its mark, which turns one step per
-    // drawing. Drawings come at most every few milliseconds, and the ticks between two of
-    // them may be a whole number of turns; the drawn mark moves at every drawing all the same.
-    QString nextDrawing();
+    // Drawings come at most every few milliseconds, and the ticks between two of them may be
+    // a whole number of turns. A drawing waits (a tick or three) until the mark is the one
+    // after the mark drawn last, so the drawn mark turns at every drawing.
+    bool turnedOnFromDrawn() const { return m_mark == (m_drawnMark + 1) % MarkCount; }
+    // The pending caption is drawn now.
+    void drawn() { m_drawnMark = m_mark; }
     // Forgets the ticks (the caption was written out, or replaced from outside).
     void drop() { m_pending = false; }
 

@@ -243,41 +243,32 @@ void tst_FormMainSearch::drawnMarkTurnsAtEveryDrawing()
     QVERIFY(QTest::qWaitForWindowExposed(&window));
     prepare(window, fixture.root(), QStringLiteral("kw"));
 
-    // Every 8th tick takes long enough for the caption to be written out: two writings are
-    // then two whole turns apart, and the ticked mark is the same at each of them. The title
-    // the window system was given is looked at before each tick and at the end.
+    // Every 8th tick takes long enough for the caption to be due: two due times are then two
+    // whole turns apart. Every title the window system is given is recorded.
     QString ticked;
     int ticks = 0;
     QStringList drawn;
-    QStringList held;
-    const auto look = [&] {
-        const QString title = window.windowHandle()->title();
-        if (title == base || (!drawn.isEmpty() && drawn.last() == title))
-            return;
+    connect(window.windowHandle(), &QWindow::windowTitleChanged, &window, [&](const QString &title) {
         drawn << title;
-        held << window.windowTitle();
-    };
+        // What is drawn is the caption the window holds, as ticked.
+        QCOMPARE(window.windowTitle(), title);
+        QCOMPARE(window.WindowTitle(), title);
+    });
     connect(engineOf(window), &ClassKTR::Processing, &window, [&] {
-        look();
         ticked = window.WindowTitle();
         if (++ticks % 8 == 0)
             QThread::msleep(12);
     });
     window.Run(true);
-    look();
 
     QVERIFY2(drawn.size() >= 8, qPrintable(QString::number(drawn.size())));
-    for (int i = 0; i < drawn.size(); ++i) {
-        // The first drawing of a new window shows the first mark; each one after it the next.
+    // The first drawing of a new window shows the first mark; each one during the search the
+    // next. (The last one, when the search returns, shows the caption as it is then.)
+    for (int i = 0; i < drawn.size() - 1; ++i)
         QCOMPARE(drawn[i].at(base.size() + 1), marks[i % 4]);
-        // Only the mark is the drawing's own; the base and the count are the caption's.
-        QCOMPARE(drawn[i].left(base.size() + 1), held[i].left(base.size() + 1));
-        QCOMPARE(drawn[i].mid(base.size() + 2), held[i].mid(base.size() + 2));
-    }
-    // The window keeps the caption as ticked, which the drawings did not turn.
     QCOMPARE(window.windowTitle(), ticked);
+    QCOMPARE(drawn.last(), ticked);
     QVERIFY(window.windowTitle().endsWith(QStringLiteral(" [400]")));
-    QCOMPARE(window.windowHandle()->title(), drawn.last());
 }
 
 void tst_FormMainSearch::clearDuringSearch()
