@@ -1,6 +1,7 @@
 #include "CommandLine.h"
 
 #include "CStrCut.h"
+#include "NativePath.h"
 
 #include <optional>
 
@@ -29,8 +30,9 @@ void unquote(QString &argument)
 QStringList ArgvArguments(int argc, const char *const *argv)
 {
     QStringList arguments;
+    // Bytes that are not UTF-8 (a folder with such a name) are kept as the walker keeps names.
     for (int i = 1; i < argc; ++i)
-        arguments.append(QString::fromLocal8Bit(argv[i]));
+        arguments.append(NativePath::fromNative(argv[i]));
     return arguments;
 }
 

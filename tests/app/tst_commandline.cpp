@@ -1,3 +1,5 @@
+#include "NativePath.h"
+#include "TextDecoder.h"
 #include "CommandLine.h"
 #include "FormParent.h"
 #include "ModuleMain.h"
@@ -272,6 +274,9 @@ void TestCommandLine::argvReachesTheBoxes_data()
                                              QStringLiteral("検索　語"), QStringLiteral("t")}
                               << Windows{{QStringLiteral("/ホーム/日本語 フォルダ"), QStringLiteral("*.テキスト"),
                                           QStringLiteral("検索　語"), true}};
+    // A folder whose name is not UTF-8 keeps its byte, as the walker names it.
+    const QString oddRoot = QStringLiteral("/x/a") + QChar(TextEscape::escape(0xFF)) + QStringLiteral("b");
+    QTest::newRow("byte that is not UTF-8") << QStringList{oddRoot, "*.c", "k"} << Windows{{oddRoot, "*.c", "k"}};
     QTest::newRow("looks like Qt's options") << QStringList{"-style", "-reverse", "-platform", "x", "/y", "-title", "-session"}
                                              << Windows{{"-style", "-reverse", "-platform"}, {"/y", "-title", "-session"}};
 }
@@ -281,10 +286,10 @@ void TestCommandLine::argvReachesTheBoxes()
     QFETCH(QStringList, argv);
     QFETCH(Windows, windows);
 
-    // argv as main() gets it: the program's name, then the arguments as locale bytes.
+    // argv as main() gets it: the program's name, then the arguments' bytes.
     QList<QByteArray> bytes{QByteArrayLiteral("ktr")};
     for (const QString &argument : std::as_const(argv))
-        bytes.append(argument.toLocal8Bit());
+        bytes.append(NativePath::toNative(argument));
     QList<const char *> pointers;
     for (const QByteArray &b : std::as_const(bytes))
         pointers.append(b.constData());
