@@ -9,7 +9,7 @@
 
 namespace {
 
-struct CandidateSpec
+struct CandidateEntry
 {
     const char *encoding;
     // Names of the languages written in it, separated by spaces.
@@ -21,7 +21,7 @@ struct CandidateSpec
 // ICU converter names chosen to decode every character the encoding's files carry: "Shift_JIS"
 // is ICU's CP932 (NEC and IBM rows included), "EUC-JP" holds JIS X 0212, "GBK" is windows-936
 // (0x80 is the euro sign, which GB18030 lacks), "windows-949" is EUC-KR with the UHC syllables.
-const CandidateSpec multiByteSpecs[] = {
+const CandidateEntry multiByteEntries[] = {
     {"Shift_JIS", "ja"},
     {"EUC-JP", "ja"},
     {"ISO-2022-JP", "ja"},
@@ -37,7 +37,7 @@ constexpr const char *central = "pl cs hu ro";
 constexpr const char *cyrillic = "ru uk bg";
 constexpr const char *baltic = "lt lv et";
 
-const CandidateSpec singleByteSpecs[] = {
+const CandidateEntry singleByteEntries[] = {
     {"windows-1252", western},
     {"windows-1250", central},
     {"windows-1251", cyrillic},
@@ -93,17 +93,17 @@ EncodingDetectorCandidates::EncodingDetectorCandidates()
 {
     for (const EncodingFrequency::LanguageModel &model : EncodingFrequency::languageModels())
         m_languages.emplace_back(model);
-    for (const CandidateSpec &spec : multiByteSpecs) {
-        MultiByte candidate{spec.encoding, std::strcmp(spec.encoding, "ISO-2022-JP") == 0, {}};
-        for (const QByteArray &name : QByteArray(spec.languages).split(' '))
+    for (const CandidateEntry &entry : multiByteEntries) {
+        MultiByte candidate{entry.encoding, std::strcmp(entry.encoding, "ISO-2022-JP") == 0, {}};
+        for (const QByteArray &name : QByteArray(entry.languages).split(' '))
             candidate.languages.push_back(language(name));
         m_multiByte.push_back(std::move(candidate));
     }
-    for (const CandidateSpec &spec : singleByteSpecs) {
+    for (const CandidateEntry &entry : singleByteEntries) {
         std::vector<const FrequencyCosts *> languages;
-        for (const QByteArray &name : QByteArray(spec.languages).split(' '))
+        for (const QByteArray &name : QByteArray(entry.languages).split(' '))
             languages.push_back(language(name));
-        SingleByte candidate{spec.encoding, upperHalf(spec.encoding), {}, {}, languages, {}, spec.rarity};
+        SingleByte candidate{entry.encoding, upperHalf(entry.encoding), {}, {}, languages, {}, entry.rarity};
         for (int i = 0; i < 128; ++i) {
             const QChar c(candidate.upper[i]);
             candidate.upperSymbols[i] = FrequencyCosts::symbol(candidate.upper[i]);
