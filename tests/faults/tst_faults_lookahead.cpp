@@ -396,7 +396,15 @@ void tst_faults_lookahead::budgetBoundsMemory()
     QCOMPARE(hits, 6 * lines);
     QVERIFY(linesWhole);
     QVERIFY(inOrder);
-    QVERIFY2(grown < 256, qPrintable(QStringLiteral("memory grew by %1 MiB").arg(grown)));
+    // AddressSanitizer keeps up to 256 MiB of freed memory in quarantine before reusing it.
+#if defined(__SANITIZE_ADDRESS__)
+    constexpr qint64 limit = 256 + 256;
+#elif defined(__has_feature)
+    constexpr qint64 limit = __has_feature(address_sanitizer) ? 256 + 256 : 256;
+#else
+    constexpr qint64 limit = 256;
+#endif
+    QVERIFY2(grown < limit, qPrintable(QStringLiteral("memory grew by %1 MiB").arg(grown)));
 }
 
 QTEST_GUILESS_MAIN(tst_faults_lookahead)
