@@ -396,11 +396,13 @@ void tst_faults_lookahead::budgetBoundsMemory()
     QCOMPARE(hits, 6 * lines);
     QVERIFY(linesWhole);
     QVERIFY(inOrder);
-    // AddressSanitizer keeps up to 256 MiB of freed memory in quarantine before reusing it.
+    // AddressSanitizer keeps up to 256 MiB of freed memory in quarantine before reusing it, and
+    // its redzones and per-thread caches add more (313 to 447 MiB measured there): the bound
+    // there only catches what the budget is for, the 758 MiB of an unbounded look-ahead.
 #if defined(__SANITIZE_ADDRESS__)
-    constexpr qint64 limit = 256 + 256;
+    constexpr qint64 limit = 640;
 #elif defined(__has_feature)
-    constexpr qint64 limit = __has_feature(address_sanitizer) ? 256 + 256 : 256;
+    constexpr qint64 limit = __has_feature(address_sanitizer) ? 640 : 256;
 #else
     constexpr qint64 limit = 256;
 #endif
