@@ -57,13 +57,6 @@ private:
     int m_fd;
 };
 
-bool mayWrite(const QByteArray &native, const struct stat &st)
-{
-    if (::access(native.constData(), W_OK) != 0)
-        return false;
-    return ::geteuid() != 0 || (st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) != 0;
-}
-
 } // namespace
 
 ReadResult readRegularFile(const QString &path, QByteArray &bytes, qint64 maxBytes)
@@ -119,13 +112,6 @@ ReadResult readRegularFile(const QString &path, QByteArray &bytes, qint64 maxByt
     return ReadResult::Read;
 }
 
-bool mayWrite(const QString &path)
-{
-    const QByteArray native = NativePath::toNative(path);
-    struct stat st;
-    return !native.isEmpty() && NativePath::stat(native, st) == 0 && mayWrite(native, st);
-}
-
 namespace {
 
 WriteError errorOf(int error)
@@ -149,8 +135,8 @@ bool isPermissionError(int error)
     return error == EACCES || error == EPERM || error == EROFS;
 }
 
-// Permission bits count for root too (see mayWrite): without a write bit, a file or folder is
-// read-only to everybody.
+// Permission bits count for root too: without a write bit, a file or folder is read-only to
+// everybody, as the user marked it.
 bool rootMayNotWrite(const struct stat &st)
 {
     return ::geteuid() == 0 && (st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0;
@@ -578,11 +564,6 @@ ReadResult readRegularFile(const QString &path, QByteArray &bytes, qint64 maxByt
         return ReadResult::TooLarge;
     }
     return ReadResult::Read;
-}
-
-bool mayWrite(const QString &path)
-{
-    return QFileInfo(path).isWritable();
 }
 
 WriteError replaceFile(const QString &path, const QByteArray &bytes)

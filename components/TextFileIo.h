@@ -17,10 +17,6 @@ enum class ReadResult { Read, Failed, TooLarge };
 // out longer while it is read (it grew, or tells no size, as files under /proc do).
 ReadResult readRegularFile(const QString &path, QByteArray &bytes, qint64 maxBytes);
 
-// True when the user may write the file or folder at path. The permission bits count for root
-// too: a file or folder without any write bit is read-only to everybody, as the user marked it.
-bool mayWrite(const QString &path);
-
 // Why a save failed.
 enum class WriteError {
     None,
