@@ -9,9 +9,7 @@
 #include "Messages.h"
 #include "WindowRegistry.h"
 
-#ifdef KTR_HAVE_VIEWER
 #include "HitOpening.h"
-#endif
 
 #include <QApplication>
 
@@ -73,12 +71,10 @@ QString BarCaption()
 FormParent *Main(const QStringList &arguments)
 {
     SetApplicationInfo();
-#ifdef KTR_HAVE_VIEWER
     // A double-click on a result row opens the hit in a viewer owned by its search window.
     FormMain::setHitOpener([](FormMain &window, const QString &path, int hitPosition) {
         OpenHit(&window, path, hitPosition, int(window.KeyWord().size()));
     });
-#endif
     // Qt's own rule ignores owned windows; the watcher counts every visible window.
     QApplication::setQuitOnLastWindowClosed(false);
     static LastWindowWatcher *watcher = nullptr;

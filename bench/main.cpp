@@ -3,10 +3,8 @@
 #include "EngineRun.h"
 #include "RowWriter.h"
 
-#ifdef KTR_BENCH_WINDOW
 #include "WindowRun.h"
 #include <QApplication>
-#endif
 
 #include <QCoreApplication>
 
@@ -40,15 +38,9 @@ int main(int argc, char **argv)
     QString error;
     std::unique_ptr<QCoreApplication> app;
     if (wantsWindow(argc, argv)) {
-#ifdef KTR_BENCH_WINDOW
         if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
             qputenv("QT_QPA_PLATFORM", "offscreen");
         app = std::make_unique<QApplication>(argc, argv);
-#else
-        std::fputs("ktr_bench: built without the search window, --window is not available\n",
-                   stderr);
-        return 2;
-#endif
     } else {
         app = std::make_unique<QCoreApplication>(argc, argv);
     }
@@ -63,11 +55,9 @@ int main(int argc, char **argv)
         rows = std::make_unique<RowWriter>(STDOUT_FILENO);
 
     BenchCounts counts;
-#ifdef KTR_BENCH_WINDOW
     if (args.window)
         counts = runWindowSearch(args, rows.get());
     else
-#endif
         counts = runEngineSearch(args, rows.get());
     if (rows)
         rows->flush();

@@ -7,11 +7,9 @@
 #include "Messages.h"
 #include "Twips.h"
 
-#ifdef KTR_HAVE_VIEWER
 #include "FileTextEdit.h"
 #include "FileViewRegistry.h"
 #include "FormFileView.h"
-#endif
 
 #include <QAction>
 #include <QApplication>
@@ -52,9 +50,7 @@ private slots:
     void about();
     void lastWindowClosed();
     void windowClosedDuringItsSearch();
-#ifdef KTR_HAVE_VIEWER
     void resultRowOpensViewer();
-#endif
 
 private:
     void clickMenu(const char *name);
@@ -290,7 +286,6 @@ void TestModuleMain::windowClosedDuringItsSearch()
     QTRY_VERIFY(!search);
 }
 
-#ifdef KTR_HAVE_VIEWER
 // Start-up wires the search windows' double-click to the viewer.
 void TestModuleMain::resultRowOpensViewer()
 {
@@ -325,7 +320,6 @@ void TestModuleMain::resultRowOpensViewer()
     QCOMPARE(view->Path(), path);
     QCOMPARE(view->TextMain()->textCursor().selectedText(), QStringLiteral("Needle"));
 }
-#endif
 
 QTEST_MAIN(TestModuleMain)
 #include "tst_modulemain.moc"

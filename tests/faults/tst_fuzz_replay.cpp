@@ -31,9 +31,7 @@ void tst_fuzz_replay::replay_data()
         {QStringLiteral("wildcard"), FuzzChecks::wildCard},
         {QStringLiteral("linepos"), FuzzChecks::linePos},
         {QStringLiteral("scan"), FuzzChecks::scan},
-#ifdef KTR_FUZZ_HAVE_APP
         {QStringLiteral("commandline"), FuzzChecks::commandLine},
-#endif
     };
     const QDir corpus(QStringLiteral(KTR_FUZZ_CORPUS_DIR));
     int inputs = 0;
