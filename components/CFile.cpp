@@ -357,9 +357,7 @@ int CFile::Run()
 
     // The result is taken before the end event: its handler may set Cancel for the next search.
     const int result = (failed || Cancel()) ? -1 : 0;
-#ifdef Q_OS_UNIX
     NativePath::releaseKeptFolders(); // those the reads of this walk's deep files left open
-#endif
     bool cancel = Cancel();
     emit ListProcess(QString(), End, cancel);
     return result;
