@@ -1,12 +1,10 @@
 #include "ChunkReader.h"
 
-#include "FileReading.h"
-
 #include <new>
 
-ChunkReader::ChunkReader(int fd, qint64 offset, qint64 endHint, qint64 room, qint64 chunkBytes,
+ChunkReader::ChunkReader(FileReading::Handle file, qint64 offset, qint64 endHint, qint64 room, qint64 chunkBytes,
                          const TextCheck &check, const SearchKey &key)
-    : m_fd(fd)
+    : m_file(file)
     , m_offset(offset)
     , m_endHint(endHint)
     , m_room(room)
@@ -69,8 +67,8 @@ void ChunkReader::run()
             m_free.pop_back();
         }
         const qint64 rest = m_endHint - m_offset;
-        const qint64 got = readFully(m_fd, chunk.buffer.data.get() + m_room, m_chunkBytes,
-                                      rest < m_chunkBytes ? rest : -1, m_offset);
+        const qint64 got = FileReading::readFully(m_file, chunk.buffer.data.get() + m_room, m_chunkBytes,
+                                                   rest < m_chunkBytes ? rest : -1, m_offset);
         if (got < 0) {
             chunk.failed = true;
         } else {

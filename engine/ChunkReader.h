@@ -1,6 +1,7 @@
 #pragma once
 
 #include "BufferPool.h"
+#include "FileReading.h"
 #include "SearchKey.h"
 #include "TextCheck.h"
 
@@ -27,7 +28,7 @@ public:
     };
 
     // Reads from offset on (endHint: the file's size when opened) in pieces of chunkBytes.
-    ChunkReader(int fd, qint64 offset, qint64 endHint, qint64 room, qint64 chunkBytes,
+    ChunkReader(FileReading::Handle file, qint64 offset, qint64 endHint, qint64 room, qint64 chunkBytes,
                 const TextCheck &check, const SearchKey &key);
     ~ChunkReader();
     ChunkReader(const ChunkReader &) = delete;
@@ -42,7 +43,7 @@ public:
 private:
     void run();
 
-    const int m_fd;
+    const FileReading::Handle m_file;
     qint64 m_offset;
     const qint64 m_endHint;
     const qint64 m_room;

@@ -1,12 +1,11 @@
 #include "DecodedSearch.h"
 
 #include "CTextFile.h"
-#include "FileReading.h"
 #include "FileScanner.h"
 
-DecodedSearch::DecodedSearch(int fd, qint64 textStart, qint64 fileSize, const TextFormat &format,
+DecodedSearch::DecodedSearch(FileReading::Handle file, qint64 textStart, qint64 fileSize, const TextFormat &format,
                              const SearchKey &key)
-    : m_fd(fd)
+    : m_file(file)
     , m_fileSize(fileSize)
     , m_offset(textStart)
     , m_decoder(format.encoding)
@@ -67,7 +66,7 @@ void DecodedSearch::feedPiece()
             m_buffer = BufferPool::take(size_t(piece));
         const qint64 want = std::min(piece, qint64(m_buffer.size));
         const qint64 rest = m_fileSize - m_offset;
-        const qint64 got = readFully(m_fd, m_buffer.data.get(), want, rest > 0 && rest < want ? rest : -1, m_offset);
+        const qint64 got = FileReading::readFully(m_file, m_buffer.data.get(), want, rest > 0 && rest < want ? rest : -1, m_offset);
         if (got < 0) {
             // A read that fails half-way ends the file with what it gave.
             m_readOk = m_readAny;

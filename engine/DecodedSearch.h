@@ -1,6 +1,7 @@
 #pragma once
 
 #include "BufferPool.h"
+#include "FileReading.h"
 #include "HitBatch.h"
 #include "SearchKey.h"
 #include "StreamTextScanner.h"
@@ -17,9 +18,9 @@ struct TextFormat;
 class DecodedSearch
 {
 public:
-    // fd: the open file, owned by the caller and read at offsets from textStart on. fileSize:
+    // file: the open file, owned by the caller and read at offsets from textStart on. fileSize:
     // its size when opened (a hint).
-    DecodedSearch(int fd, qint64 textStart, qint64 fileSize, const TextFormat &format, const SearchKey &key);
+    DecodedSearch(FileReading::Handle file, qint64 textStart, qint64 fileSize, const TextFormat &format, const SearchKey &key);
     ~DecodedSearch();
     DecodedSearch(const DecodedSearch &) = delete;
     DecodedSearch &operator=(const DecodedSearch &) = delete;
@@ -39,7 +40,7 @@ private:
     void feedPiece();
     void takeHits(HitBatch &hits, int &produced, int maxHits);
 
-    const int m_fd;
+    const FileReading::Handle m_file;
     const qint64 m_fileSize;
     qint64 m_offset; // the next byte to decode
     bool m_inputDone = false;

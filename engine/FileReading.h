@@ -1,10 +1,32 @@
 #pragma once
 
+#include <QString>
 #include <QtGlobal>
 
-// Fills to with up to n bytes of the open file fd: from offset when it is not negative (the
-// file position is left alone), else from the file position. The count read, -1 on an error;
-// less than n means the file ended. A read that stops at endHint (the size the file had when
-// opened) short of n is taken as the end without asking again: a regular file reads short
-// only at its end.
-qint64 readFully(int fd, char *to, qint64 n, qint64 endHint = -1, qint64 offset = -1);
+// The one place the engine touches the platform's file API: a file opened for reading and
+// read at offsets. Reads are positioned, so one handle serves threads that read it at
+// different offsets at once (ChunkReader ahead, the scan behind), and there is no file
+// position to keep in step.
+namespace FileReading {
+
+#ifdef Q_OS_WIN
+using Handle = void *; // a HANDLE
+inline constexpr Handle NoFile = nullptr;
+#else
+using Handle = int; // a descriptor
+inline constexpr Handle NoFile = -1;
+#endif
+
+// Opens a regular file for reading (not a folder, FIFO, device or pipe, which would block or
+// never end), and gives its size as it is now; NoFile when that cannot be done. Another
+// program's open handle on the file does not stop it where the system allows sharing.
+Handle openForReading(const QString &path, qint64 &size);
+void closeFile(Handle file);
+
+// Fills to with up to n bytes of the file from offset. The count read, -1 on an error; less
+// than n means the file ended. A read that stops at endHint (the size the file had when
+// opened; -1 for none) short of n is taken as the end without asking again: a regular file
+// reads short only at its end.
+qint64 readFully(Handle file, char *to, qint64 n, qint64 endHint, qint64 offset);
+
+} // namespace FileReading

@@ -4,58 +4,15 @@
 #include "DecodedSearch.h"
 #include "FileReading.h"
 #include "FormatProbe.h"
-#include "NativePath.h"
-
-#include <QFile>
-
-#include <cerrno>
 #include <cstring>
 #include <new>
 #include <system_error>
 
-#ifdef Q_OS_UNIX
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-#endif
 
 namespace {
 
 qint64 chunkSize = 4 * 1024 * 1024;
 
-#ifdef Q_OS_UNIX
-int openForReading(const QString &path, qint64 &size)
-{
-    // O_NONBLOCK: opening a FIFO put in place of a file would otherwise wait for a writer
-    // (reads of a regular file are not affected by it).
-    const int fd = NativePath::open(NativePath::toNative(path), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
-    if (fd < 0)
-        return -1;
-    struct stat st;
-    // Only a regular file is read: a FIFO or a device would block or never end.
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        ::close(fd);
-        return -1;
-    }
-    size = qint64(st.st_size);
-    return fd;
-}
-
-bool seekTo(int fd, qint64 offset)
-{
-    return ::lseek(fd, off_t(offset), SEEK_SET) == off_t(offset);
-}
-
-bool seekToStart(int fd)
-{
-    return seekTo(fd, 0);
-}
-
-void closeFile(int fd)
-{
-    ::close(fd);
-}
-#endif
 
 } // namespace
 
@@ -131,8 +88,8 @@ bool FileScanner::open()
         finish(); // no keyword, no occurrence: the file need not be read
         return false;
     }
-    m_fd = openForReading(m_path, m_fileSize);
-    if (m_fd < 0) {
+    m_file = FileReading::openForReading(m_path, m_fileSize);
+    if (m_file == FileReading::NoFile) {
         fail();
         return false;
     }
@@ -160,7 +117,8 @@ bool FileScanner::readChunk(qint64 keep)
     const qint64 room = qint64(m_buffer.size) - keep;
     const qint64 want = std::min(room, chunkSize);
     const qint64 endHint = m_fileSize - m_windowStart - keep;
-    const qint64 got = readFully(m_fd, m_buffer.data.get() + keep, want, endHint < want ? endHint : -1);
+    const qint64 got = FileReading::readFully(m_file, m_buffer.data.get() + keep, want, endHint < want ? endHint : -1,
+                                              m_windowStart + keep);
     if (got < 0)
         return false;
     m_windowSize += got;
@@ -191,13 +149,10 @@ bool FileScanner::takeChunk(qint64 keep)
     return true;
 }
 
-// Ends the reading ahead; the file's offset is then at the end of the window again.
-bool FileScanner::stopReader()
+// Ends the reading ahead; reads go on from the end of the window.
+void FileScanner::stopReader()
 {
-    if (!m_reader)
-        return true;
     m_reader.reset();
-    return seekTo(m_fd, m_windowStart + m_windowSize);
 }
 
 // A file larger than its buffer (it grew since it was opened) streams through a full one.
@@ -212,14 +167,11 @@ void FileScanner::ensureStreamingBuffer()
     m_buffer = std::move(bigger);
 }
 
-bool FileScanner::rewind()
+void FileScanner::rewind()
 {
-    if (!seekToStart(m_fd))
-        return false;
     m_windowStart = 0;
     m_windowSize = 0;
     m_atEnd = false;
-    return true;
 }
 
 void FileScanner::validateWindow()
@@ -263,10 +215,7 @@ void FileScanner::chooseAfterValidation()
 // the bytes that choose its encoding have been seen.
 void FileScanner::chooseWithoutBytes()
 {
-    if (!stopReader()) {
-        fail();
-        return;
-    }
+    stopReader();
     m_speculating = false;
     m_pending.clear();
     if (m_check.telling() < 0 && !m_atEnd) {
@@ -283,12 +232,12 @@ void FileScanner::startTextSearch()
     const bool held = m_windowStart == 0;
     const bool whole = held && m_atEnd;
     const std::optional<FormatProbe::Choice> choice = FormatProbe::choose(
-        m_fd, m_check.telling(), held ? QByteArrayView(m_buffer.data.get(), m_windowSize) : QByteArrayView(), whole);
+        m_file, m_check.telling(), held ? QByteArrayView(m_buffer.data.get(), m_windowSize) : QByteArrayView(), whole);
     if (!choice) {
         fail();
         return;
     }
-    m_textSearch = std::make_unique<DecodedSearch>(m_fd, choice->textStart, m_fileSize, choice->format, m_key);
+    m_textSearch = std::make_unique<DecodedSearch>(m_file, choice->textStart, m_fileSize, choice->format, m_key);
     if (whole)
         m_textSearch->adoptWhole(std::move(m_buffer), m_windowSize);
     else
@@ -314,7 +263,7 @@ void FileScanner::startSpeculation()
     if (m_atEnd || m_fileSize - (m_windowStart + m_windowSize) < ReadAheadChunks * chunkSize)
         return;
     try {
-        m_reader = std::make_unique<ChunkReader>(m_fd, m_windowStart + m_windowSize, m_fileSize, m_keep,
+        m_reader = std::make_unique<ChunkReader>(m_file, m_windowStart + m_windowSize, m_fileSize, m_keep,
                                                  chunkSize, m_check, m_key);
     } catch (const std::system_error &) {
         m_reader.reset(); // no thread to be had: the file is read and checked here
@@ -350,10 +299,6 @@ void FileScanner::validateRest(HitBatch &hits)
     m_speculating = false;
     hits.append(std::move(m_pending));
     m_pending.clear();
-    if (!seekTo(m_fd, m_pausedAt)) {
-        finish();
-        return;
-    }
     m_windowStart = m_pausedAt;
     m_windowSize = 0;
     m_atEnd = false;
@@ -373,7 +318,8 @@ void FileScanner::startByteSearch()
     if (m_wholeInWindow)
         return;
     ensureStreamingBuffer();
-    if (!(rewind() && readChunk(0)))
+    rewind();
+    if (!readChunk(0))
         fail();
 }
 
@@ -408,10 +354,7 @@ bool FileScanner::searchWindow(HitBatch &found)
                 if (!speculationHolds())
                     return true;
                 if (m_pending.size() >= PendingLimit || m_pending.footprint() >= PendingBytesLimit) {
-                    if (!stopReader()) {
-                        finish();
-                        return false;
-                    }
+                    stopReader();
                     m_pausedAt = m_windowStart;
                     m_phase = Phase::ValidateRest;
                 }
@@ -493,9 +436,9 @@ void FileScanner::finish()
 {
     m_reader.reset();
     m_textSearch.reset();
-    if (m_fd >= 0) {
-        closeFile(m_fd);
-        m_fd = -1;
+    if (m_file != FileReading::NoFile) {
+        FileReading::closeFile(m_file);
+        m_file = FileReading::NoFile;
     }
     BufferPool::give(std::move(m_buffer));
     m_buffer = {};

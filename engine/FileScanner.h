@@ -3,6 +3,7 @@
 #include "BufferPool.h"
 #include "ByteLineTracker.h"
 #include "ByteSearcher.h"
+#include "FileReading.h"
 #include "HitBatch.h"
 #include "LineWindow.h"
 #include "SearchKey.h"
@@ -56,8 +57,8 @@ private:
     bool open();
     bool readChunk(qint64 keep);
     bool takeChunk(qint64 keep);
-    bool stopReader();
-    bool rewind();
+    void stopReader();
+    void rewind();
     void ensureStreamingBuffer();
     void validateWindow();
     void checkBytes(const char *p, qint64 n);
@@ -79,7 +80,7 @@ private:
     SearchKey m_key;
     Phase m_phase = Phase::Open;
     bool m_readOk = true;
-    int m_fd = -1;
+    FileReading::Handle m_file = FileReading::NoFile;
     qint64 m_fileSize = 0; // as the file system gave it when opened
 
     BufferPool::Buffer m_buffer;

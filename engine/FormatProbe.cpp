@@ -1,7 +1,6 @@
 #include "FormatProbe.h"
 
 #include "EncodingChoice.h"
-#include "FileReading.h"
 
 #include <QByteArray>
 
@@ -10,7 +9,7 @@ namespace FormatProbe {
 namespace {
 
 // n bytes from offset: in held when it has them, else read into store. Fewer at the end.
-std::optional<QByteArrayView> bytesAt(int fd, QByteArrayView held, bool whole, qint64 offset, qint64 n,
+std::optional<QByteArrayView> bytesAt(FileReading::Handle file, QByteArrayView held, bool whole, qint64 offset, qint64 n,
                                       QByteArray &store)
 {
     if (whole) {
@@ -20,7 +19,7 @@ std::optional<QByteArrayView> bytesAt(int fd, QByteArrayView held, bool whole, q
     if (offset + n <= held.size())
         return held.sliced(qsizetype(offset), qsizetype(n));
     store.resize(qsizetype(n));
-    const qint64 got = readFully(fd, store.data(), n, -1, offset);
+    const qint64 got = FileReading::readFully(file, store.data(), n, -1, offset);
     if (got < 0)
         return std::nullopt;
     store.truncate(qsizetype(got));
@@ -29,10 +28,10 @@ std::optional<QByteArrayView> bytesAt(int fd, QByteArrayView held, bool whole, q
 
 } // namespace
 
-std::optional<Choice> choose(int fd, qint64 telling, QByteArrayView held, bool whole)
+std::optional<Choice> choose(FileReading::Handle file, qint64 telling, QByteArrayView held, bool whole)
 {
     QByteArray headStore;
-    const std::optional<QByteArrayView> head = bytesAt(fd, held, whole, 0, 4, headStore);
+    const std::optional<QByteArrayView> head = bytesAt(file, held, whole, 0, 4, headStore);
     if (!head)
         return std::nullopt;
     Choice choice;
@@ -47,7 +46,7 @@ std::optional<Choice> choose(int fd, qint64 telling, QByteArrayView held, bool w
     const qint64 from = std::max<qint64>(0, telling - EncodingChoice::SampleLeadBytes - 2);
     QByteArray store;
     const std::optional<QByteArrayView> near =
-        bytesAt(fd, held, whole, from, telling - from + EncodingChoice::SampleBytes, store);
+        bytesAt(file, held, whole, from, telling - from + EncodingChoice::SampleBytes, store);
     if (!near)
         return std::nullopt;
     const qsizetype start = EncodingChoice::sampleStart(*near);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "CTextFile.h"
+#include "FileReading.h"
 
 #include <QByteArrayView>
 
@@ -17,9 +18,9 @@ struct Choice
     qint64 textStart = 0; // where the text begins, after a BOM
 };
 
-// fd: the open file. telling: the offset of its first byte above 0x7F or ESC (after a UTF-8
+// file: the open file. telling: the offset of its first byte above 0x7F or ESC (after a UTF-8
 // BOM), -1 when it has none. held: the file's first bytes when they are in memory already
 // (they are not read again); whole: they are the whole file. No choice when a read fails.
-std::optional<Choice> choose(int fd, qint64 telling, QByteArrayView held, bool whole);
+std::optional<Choice> choose(FileReading::Handle file, qint64 telling, QByteArrayView held, bool whole);
 
 } // namespace FormatProbe

@@ -2,13 +2,25 @@
 
 #include <algorithm>
 #include <cstring>
+#include <string_view>
 
 namespace {
+
+bool contains(const char *p, size_t n, const QByteArray &needle)
+{
+#ifdef Q_OS_WIN
+    // No memmem in the Windows C library.
+    return std::string_view(p, n).find(std::string_view(needle.constData(), size_t(needle.size())))
+        != std::string_view::npos;
+#else
+    return ::memmem(p, n, needle.constData(), size_t(needle.size())) != nullptr;
+#endif
+}
 
 bool containsAny(const char *p, size_t n, const QList<QByteArray> &needles)
 {
     for (const QByteArray &needle : needles)
-        if (::memmem(p, n, needle.constData(), size_t(needle.size())))
+        if (contains(p, n, needle))
             return true;
     return false;
 }
