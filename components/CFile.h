@@ -9,16 +9,18 @@
 // Walks the folder tree under Path depth-first, without recursion, the entries of each
 // folder in name order. Raises ListProcess for every entry and once more at the end.
 // A root that is a link to a folder is walked as that folder, its entries reported under the
-// root as given; links to folders met below it are not followed. Only regular files (or links
-// to them) are files. Names are reported losslessly (NativePath), whatever their bytes, and
-// where the platform has openat, folders deeper than PATH_MAX are walked too.
+// root as given; links to folders met below it are not followed (on Windows: no symbolic link,
+// junction or mount point). Only regular files (or links to them) are files. Names are
+// reported losslessly (NativePath on POSIX, whatever their bytes; on Windows the UTF-16 the
+// system gives, unpaired surrogates too), and folders deeper than the system's path limit
+// are walked too (POSIX openat, Windows extended-length paths). FolderListing lists.
 class CFile : public QObject
 {
     Q_OBJECT
 
 public:
     // Other: an entry that is neither a file nor a folder walked into (a FIFO, socket or
-    // device, a link to a folder, a dangling link).
+    // device, a link to a folder, a junction, a dangling link).
     enum PathType { End = 0, Folder = 1, File = 2, Other = 3 };
 
     explicit CFile(QObject *parent = nullptr);

@@ -1,0 +1,48 @@
+#pragma once
+
+#include "CFile.h"
+
+#include <QString>
+
+#include <memory>
+#include <vector>
+
+// The platform's part of the walk: one folder's entries, read through the system's own calls,
+// in name order with their kinds (CFile::Entry). The order is that of the names' code points
+// (on POSIX their bytes, which for UTF-8 is the same order), so a tree lists alike everywhere.
+namespace FolderListing {
+
+// Appends the entries of folder; false when it cannot be opened. followLink: folder may be a
+// link to a folder (the walk's root); otherwise a folder that is a link is not listed.
+bool list(const QString &folder, std::vector<CFile::Entry> &entries, bool followLink);
+
+// The separator the walk puts between a folder and its entries.
+QChar separator();
+// folder with a separator at its end.
+QString withSeparator(const QString &folder);
+
+// The folders one walk is in, from its root down. Where the system can open a folder relative
+// to another (POSIX openat), each is opened inside the one above, so depth is no limit; on
+// Windows each is listed by its long path.
+class Walk
+{
+public:
+    Walk();
+    ~Walk();
+    Walk(const Walk &) = delete;
+    Walk &operator=(const Walk &) = delete;
+
+    // Enters the root, following a link to a folder, and lists it.
+    bool enterRoot(const QString &root, std::vector<CFile::Entry> &entries);
+    // Enters the folder name (at path, as the walk reports it) inside the deepest one and
+    // lists it, not through a link. false, and the walk where it was, when it cannot.
+    bool enter(const QString &path, const QString &name, std::vector<CFile::Entry> &entries);
+    // Leaves the deepest folder.
+    void leave();
+
+private:
+    struct Folders;
+    std::unique_ptr<Folders> m_folders;
+};
+
+} // namespace FolderListing
