@@ -20,12 +20,17 @@ SearchFixture::~SearchFixture()
 
 QString SearchFixture::root() const
 {
-    return QDir::cleanPath(m_dir.path());
+    return QDir::toNativeSeparators(QDir::cleanPath(m_dir.path()));
+}
+
+QString SearchFixture::path(const QString &relativePath) const
+{
+    return root() + QDir::separator() + QDir::toNativeSeparators(relativePath);
 }
 
 QString SearchFixture::write(const QString &relativePath, const QByteArray &bytes)
 {
-    const QString path = root() + QLatin1Char('/') + relativePath;
+    const QString path = this->path(relativePath);
     QDir().mkpath(QFileInfo(path).absolutePath());
     QFile file(path);
     if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size())

@@ -24,9 +24,12 @@ public:
     SearchFixture(const SearchFixture &) = delete;
     SearchFixture &operator=(const SearchFixture &) = delete;
 
-    // The root folder, without a trailing slash.
+    // The root folder, without a trailing separator, in the platform's own form (on Windows
+    // with backslashes, as a root has to be given there).
     QString root() const;
-    // Writes bytes to root/relativePath, making folders; returns the full path.
+    // root/relativePath in that form, as a search reports it ('/' in relativePath is turned).
+    QString path(const QString &relativePath) const;
+    // Writes bytes to root/relativePath, making folders; returns path(relativePath).
     QString write(const QString &relativePath, const QByteArray &bytes);
     // `count` files root/many/fNNN.txt, each with `linesPerFile` lines holding the keyword once.
     void writeMany(int count, int linesPerFile, const QByteArray &keyWord);

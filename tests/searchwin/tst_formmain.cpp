@@ -151,14 +151,22 @@ void tst_FormMain::inputChecks_data()
     QTest::newRow("relative path") << "src/linux" << "*.c" << "kw" << wrongPass << "*.c";
     QTest::newRow("drive letter and colon") << "C:" << "" << "kw" << wrongPass << "";
 #ifdef _WIN32
+    // A root passes with X:\ or \\ at its start, in exactly that form.
     QTest::newRow("slash on Windows") << "/usr" << "*.c" << "kw" << wrongPass << "*.c";
+    QTest::newRow("drive with a slash") << "C:/temp" << "*.c" << "kw" << wrongPass << "*.c";
+    QTest::newRow("share with slashes") << "//server/share" << "*.c" << "kw" << wrongPass << "*.c";
+    QTest::newRow("leading space") << " C:\\temp" << "*.c" << "kw" << wrongPass << "*.c";
+    const QString absent = QStringLiteral("C:\\nowhere");
+    QTest::newRow("no keyword, share root") << "\\\\server\\share" << "*.h" << "" << noKeyWord << "*.h";
 #else
     QTest::newRow("drive path on POSIX") << "C:\\temp" << "*.c" << "kw" << wrongPass << "*.c";
     QTest::newRow("network path on POSIX") << "\\\\server\\share" << "*.c" << "kw" << wrongPass << "*.c";
-#endif
     QTest::newRow("leading space") << " /tmp" << "*.c" << "kw" << wrongPass << "*.c";
-    QTest::newRow("no keyword: wildcard becomes *.*") << "/nowhere" << "" << "" << noKeyWord << "*.*";
-    QTest::newRow("no keyword, wildcard kept") << "/nowhere" << "*.h" << "" << noKeyWord << "*.h";
+    const QString absent = QStringLiteral("/nowhere");
+#endif
+    // The root passes (it need not exist for that): the keyword is checked next.
+    QTest::newRow("no keyword: wildcard becomes *.*") << absent << "" << "" << noKeyWord << "*.*";
+    QTest::newRow("no keyword, wildcard kept") << absent << "*.h" << "" << noKeyWord << "*.h";
 }
 
 void tst_FormMain::inputChecks()
@@ -204,7 +212,7 @@ void tst_FormMain::missingRootGivesTheStopMessage()
 {
     SearchFixture fixture;
     FormMain window;
-    window.setPath(fixture.root() + QStringLiteral("/does not exist"));
+    window.setPath(fixture.path(QStringLiteral("does not exist")));
     window.setKeyWord(QStringLiteral("kw"));
     window.Run(true);
     QCOMPARE(fixture.texts(), QStringList{stopped});

@@ -114,10 +114,16 @@ void tst_FormMainSearch::resultListsShowTheRows()
 void tst_FormMainSearch::pathsAndTextsBeyondAscii()
 {
     SearchFixture fixture;
-    const QString path = fixture.write(QStringLiteral("dir with space/\u00fc \"q\"/\u65e5\u672c.txt"),
+#ifdef _WIN32
+    // A Windows name cannot hold '"'.
+    const QString folder = QStringLiteral("\u00fc 'q' \U0001F600");
+#else
+    const QString folder = QStringLiteral("\u00fc \"q\"");
+#endif
+    const QString path = fixture.write(QStringLiteral("dir with space/") + folder + QStringLiteral("/\u65e5\u672c.txt"),
                                        QStringLiteral("\u691c\u7d22\u3059\u308b\r\n\u518d\u691c\u7d22 \U0001F600\r\n").toUtf8());
     FormMain window;
-    prepare(window, fixture.root() + QStringLiteral("/dir with space"), QStringLiteral("\u691c\u7d22"));
+    prepare(window, fixture.path(QStringLiteral("dir with space")), QStringLiteral("\u691c\u7d22"));
     window.Run(true);
     QVERIFY(fixture.messages.isEmpty());
     QCOMPARE(window.ListMainCount(), 2);

@@ -1,0 +1,67 @@
+# Sourced by scripts/test --windows and scripts/package-windows: finds the mingw toolchain of
+# Qt and ICU, unpacks it into the build folder, and configures the cross build there.
+#
+# The toolchain, first found wins:
+#   KTR_MINGW_PREFIX   a folder where it is unpacked already (holds mingw-toolchain.cmake)
+#   KTR_MINGW_TARBALL  the tarball
+#   ../shared/toolchains/ktr-mingw-deps.tar.xz beside the repository
+
+windows_tarball() {
+  local root=$1
+  if [ -n "${KTR_MINGW_TARBALL:-}" ]; then
+    printf '%s' "$KTR_MINGW_TARBALL"
+  else
+    printf '%s' "$root/../shared/toolchains/ktr-mingw-deps.tar.xz"
+  fi
+}
+
+# Sets and exports KTR_MINGW_PREFIX (the toolchain file reads it at every configure).
+windows_toolchain() {
+  local root=$1 build=$2
+  if [ -n "${KTR_MINGW_PREFIX:-}" ]; then
+    [ -f "$KTR_MINGW_PREFIX/mingw-toolchain.cmake" ] ||
+      { echo "windows: KTR_MINGW_PREFIX=$KTR_MINGW_PREFIX holds no mingw-toolchain.cmake" >&2; return 1; }
+    export KTR_MINGW_PREFIX
+    return 0
+  fi
+  local tarball
+  tarball=$(windows_tarball "$root")
+  [ -f "$tarball" ] || {
+    echo "windows: no toolchain: $tarball is missing (set KTR_MINGW_TARBALL or KTR_MINGW_PREFIX;" \
+         "../shared/toolchains/build-mingw-deps.sh builds it)" >&2
+    return 1
+  }
+  tarball=$(realpath "$tarball")
+  local deps="$build/mingw-deps" stamp
+  stamp="$tarball $(stat -c '%s %Y' "$tarball")"
+  # Unpacked once; again only when the tarball is another one or has changed.
+  if [ "$(cat "$deps/.unpacked-from" 2>/dev/null)" != "$stamp" ]; then
+    echo "windows: unpacking $tarball into $deps" >&2
+    rm -rf "$deps" "$deps.partial"
+    mkdir -p "$deps.partial"
+    tar -xJf "$tarball" -C "$deps.partial"
+    printf '%s' "$stamp" >"$deps.partial/.unpacked-from"
+    mv "$deps.partial" "$deps"
+  fi
+  export KTR_MINGW_PREFIX=$deps
+}
+
+# windows_configure ROOT BUILD [cmake options...]
+windows_configure() {
+  local root=$1 build=$2
+  shift 2
+  mkdir -p "$build"
+  windows_toolchain "$root" "$build" || return 1
+  local toolchain="$KTR_MINGW_PREFIX/mingw-toolchain.cmake"
+  # CMake reads the toolchain file only when a build folder is first configured: a folder made
+  # with another toolchain starts again.
+  if [ -f "$build/CMakeCache.txt" ] &&
+     ! grep -qxF "CMAKE_TOOLCHAIN_FILE:FILEPATH=$toolchain" "$build/CMakeCache.txt"; then
+    rm -rf "$build/CMakeCache.txt" "$build/CMakeFiles"
+  fi
+  local generator=()
+  command -v ninja >/dev/null && [ ! -f "$build/Makefile" ] && generator=(-G Ninja)
+  cmake -S "$root" -B "$build" "${generator[@]}" -DCMAKE_BUILD_TYPE=Release -DKTR_WERROR=ON \
+    -DCMAKE_TOOLCHAIN_FILE="$toolchain" \
+    -DQT_HOST_PATH=/usr -DQT_HOST_PATH_CMAKE_DIR=/usr/lib/x86_64-linux-gnu/cmake "$@" >/dev/null
+}
