@@ -25,6 +25,7 @@ enum class WriteError {
     DiskFull,       // no space or quota left (or a file size limit)
     Gone,           // the file or its folder has been removed
     NotRegularFile, // a folder, FIFO, device or socket
+    InUse,          // another program holds the file open without letting others write it
     Other,
 };
 // One line that tells the user what error means (empty for None).

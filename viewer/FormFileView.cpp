@@ -13,6 +13,7 @@
 #include <QAction>
 #include <QClipboard>
 #include <QCloseEvent>
+#include <QDir>
 #include <QEvent>
 #include <QGuiApplication>
 #include <QMenuBar>
@@ -172,9 +173,12 @@ FormFileView::Loaded FormFileView::load(QString &text)
 void FormFileView::offerToOtherProgram(const QString &path)
 {
 #ifdef _WIN32
+    // write.exe in the system folder starts WordPad wherever this Windows installed it (the
+    // short path of old systems names no file on today's). WordPad reads its parameters as
+    // arguments, so a path with spaces goes quoted.
     if (Messages::ask(tr("A file is too large.") + QStringLiteral("\r\n")
                       + tr("Does it open with WordPad?")))
-        Module1::ShellOpen(QStringLiteral("C:\\PROGRA~1\\ACCESS~1\\WORDPAD.EXE"), path);
+        Module1::ShellOpen(QStringLiteral("write.exe"), u'"' + QDir::toNativeSeparators(path) + u'"');
 #else
     if (Messages::ask(tr("A file is too large.") + QStringLiteral("\r\n")
                       + tr("Does it open with the default application?")))

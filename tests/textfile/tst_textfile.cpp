@@ -13,7 +13,9 @@
 #include <csignal>
 #include <cstring>
 #include <functional>
+#include <memory>
 
+#ifdef Q_OS_UNIX
 #include <grp.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
@@ -21,6 +23,11 @@
 #include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#else
+#include <qt_windows.h>
+
+#include <string>
+#endif
 
 namespace {
 
@@ -51,6 +58,7 @@ void putFile(const QString &path, const QByteArray &bytes)
     QCOMPARE(file.write(bytes), bytes.size());
 }
 
+#ifdef Q_OS_UNIX
 mode_t modeOf(const QString &path)
 {
     struct stat st {};
@@ -81,6 +89,53 @@ bool asOrdinaryUser(const std::function<bool()> &check)
         return ::setgroups(0, nullptr) == 0 && ::setgid(65534) == 0 && ::setuid(65534) == 0
             && check();
     });
+}
+#else
+std::wstring wide(const QString &path)
+{
+    return QDir::toNativeSeparators(path).toStdWString();
+}
+
+bool isReadOnly(const QString &path)
+{
+    const DWORD attributes = GetFileAttributesW(wide(path).c_str());
+    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY);
+}
+
+// A file held open by another handle, as another program would hold it, sharing what share
+// allows; closed when the object ends.
+class OpenElsewhere
+{
+public:
+    OpenElsewhere(const QString &path, DWORD share)
+        : m_handle(CreateFileW(wide(path).c_str(), GENERIC_READ | GENERIC_WRITE, share, nullptr, OPEN_EXISTING,
+                               FILE_ATTRIBUTE_NORMAL, nullptr))
+    {
+    }
+    ~OpenElsewhere()
+    {
+        if (m_handle != INVALID_HANDLE_VALUE)
+            CloseHandle(m_handle);
+    }
+    OpenElsewhere(const OpenElsewhere &) = delete;
+    OpenElsewhere &operator=(const OpenElsewhere &) = delete;
+    bool ok() const { return m_handle != INVALID_HANDLE_VALUE; }
+
+private:
+    HANDLE m_handle;
+};
+#endif
+
+// A symbolic link at link to target (QFile::link makes a shortcut on Windows).
+bool makeSymlink(const QString &target, const QString &link)
+{
+#ifdef Q_OS_UNIX
+    return QFile::link(target, link);
+#else
+    const DWORD folder = QFileInfo(target).isDir() ? SYMBOLIC_LINK_FLAG_DIRECTORY : 0;
+    return CreateSymbolicLinkW(wide(link).c_str(), wide(target).c_str(),
+                               folder | SYMBOLIC_LINK_FLAG_ALLOW_UNPRIVILEGED_CREATE);
+#endif
 }
 
 // A Japanese text of a few sentences (public domain), long enough for reliable detection.
@@ -190,18 +245,30 @@ private slots:
     void unknownEncoding();
     void readFails_data();
     void readFails();
+#ifdef Q_OS_UNIX
     void readFailsForUnreadableFile();
+#else
+    void readWhileOpenElsewhere_data();
+    void readWhileOpenElsewhere();
+#endif
     void writeRoundTrip_data();
     void writeRoundTrip();
+#ifdef Q_OS_UNIX
     void writeKeepsPermissions();
+#else
+    void writeKeepsAttributes_data();
+    void writeKeepsAttributes();
+#endif
     void writeThroughLink();
     void writeCreatesMissingFile();
     void unencodableWritesNothing();
     void writeFails_data();
     void writeFails();
+#ifdef Q_OS_UNIX
     void writeFailsForOrdinaryUser_data();
     void writeFailsForOrdinaryUser();
     void writeFailsWhenDiskIsFull();
+#endif
 };
 
 // Every encoding, decoded whole and in random pieces: the same text, offsets and escapes. The
@@ -861,8 +928,10 @@ void TestTextFile::readFails_data()
     QTest::addColumn<QString>("kind");
     QTest::newRow("missing file") << "missing";
     QTest::newRow("folder") << "folder";
+#ifdef Q_OS_UNIX
     QTest::newRow("FIFO (must not block)") << "fifo";
     QTest::newRow("socket") << "socket";
+#endif
     QTest::newRow("character device") << "device";
     QTest::newRow("link to a folder") << "linkToFolder";
     QTest::newRow("dangling link") << "danglingLink";
@@ -875,9 +944,12 @@ void TestTextFile::readFails()
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
     QString path = dir.filePath(QStringLiteral("entry"));
+#ifdef Q_OS_UNIX
     int socketFd = -1;
+#endif
     if (kind == "folder") {
         QVERIFY(QDir(dir.path()).mkdir(QStringLiteral("entry")));
+#ifdef Q_OS_UNIX
     } else if (kind == "fifo") {
         QCOMPARE(::mkfifo(QFile::encodeName(path).constData(), 0644), 0);
     } else if (kind == "socket") {
@@ -890,10 +962,14 @@ void TestTextFile::readFails()
         QCOMPARE(::bind(socketFd, reinterpret_cast<sockaddr *>(&address), sizeof address), 0);
     } else if (kind == "device") {
         path = QStringLiteral("/dev/zero");
-    } else if (kind == "linkToFolder") {
-        QVERIFY(QFile::link(dir.path(), path));
-    } else if (kind == "danglingLink") {
-        QVERIFY(QFile::link(dir.filePath(QStringLiteral("nothing")), path));
+#else
+    } else if (kind == "device") {
+        path = QStringLiteral("\\\\.\\NUL");
+#endif
+    } else if (kind == "linkToFolder" || kind == "danglingLink") {
+        QVERIFY(makeSymlink(kind == "linkToFolder" ? dir.path() : dir.filePath(QStringLiteral("nothing")), path));
+        if (!QFileInfo(path).isSymLink())
+            QSKIP("the system made no symbolic link (Wine's CreateSymbolicLinkW makes none)");
     } else if (kind == "empty") {
         path.clear();
     }
@@ -904,10 +980,13 @@ void TestTextFile::readFails()
     QVERIFY(!file.ReadText(text));
     QVERIFY(text.isEmpty());
     QCOMPARE(file.Path(), path);
+#ifdef Q_OS_UNIX
     if (socketFd >= 0)
         ::close(socketFd);
+#endif
 }
 
+#ifdef Q_OS_UNIX
 // Root reads every file; the unreadable case is therefore checked as an ordinary user.
 void TestTextFile::readFailsForUnreadableFile()
 {
@@ -933,6 +1012,34 @@ void TestTextFile::readFailsForUnreadableFile()
         return file.ReadText(text) && text == QStringLiteral("secret\n");
     }));
 }
+#else
+// A file another program holds open is read as long as it lets others read it.
+void TestTextFile::readWhileOpenElsewhere_data()
+{
+    QTest::addColumn<DWORD>("share");
+    QTest::addColumn<bool>("read");
+    QTest::newRow("shared for reading and writing (an editor)") << DWORD(FILE_SHARE_READ | FILE_SHARE_WRITE) << true;
+    QTest::newRow("shared for reading only") << DWORD(FILE_SHARE_READ) << true;
+    QTest::newRow("shared for nothing") << DWORD(0) << false;
+}
+
+void TestTextFile::readWhileOpenElsewhere()
+{
+    QFETCH(DWORD, share);
+    QFETCH(bool, read);
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString path = dir.filePath(QStringLiteral("held.txt"));
+    putFile(path, "held text\r\n");
+    const OpenElsewhere held(path, share);
+    QVERIFY(held.ok());
+    CTextFile file;
+    file.setPath(path);
+    QString text = QStringLiteral("left over");
+    QCOMPARE(file.ReadText(text), read);
+    QCOMPARE(text, read ? QStringLiteral("held text\r\n") : QString());
+}
+#endif
 
 // Read, write back unchanged (the same bytes), then with one word changed (only those bytes).
 void TestTextFile::writeRoundTrip_data()
@@ -1014,6 +1121,7 @@ void TestTextFile::writeRoundTrip()
     QCOMPARE(again.format().lineEnd, file.format().lineEnd);
 }
 
+#ifdef Q_OS_UNIX
 void TestTextFile::writeKeepsPermissions()
 {
     QTemporaryDir dir;
@@ -1031,6 +1139,40 @@ void TestTextFile::writeKeepsPermissions()
         QCOMPARE(modeOf(path), mode);
     }
 }
+#else
+// A save keeps the attributes the user gave the file; the archive bit is set, as by any change.
+void TestTextFile::writeKeepsAttributes_data()
+{
+    QTest::addColumn<DWORD>("attributes");
+    QTest::newRow("hidden") << DWORD(FILE_ATTRIBUTE_HIDDEN);
+    QTest::newRow("system") << DWORD(FILE_ATTRIBUTE_SYSTEM);
+    QTest::newRow("hidden, system, archive") << DWORD(FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_ARCHIVE);
+    QTest::newRow("not content indexed") << DWORD(FILE_ATTRIBUTE_NOT_CONTENT_INDEXED);
+}
+
+void TestTextFile::writeKeepsAttributes()
+{
+    QFETCH(DWORD, attributes);
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString path = dir.filePath(QStringLiteral("file.txt"));
+    putFile(path, "text\r\n");
+    QVERIFY(SetFileAttributesW(wide(path).c_str(), attributes));
+    constexpr DWORD kept = FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_NOT_CONTENT_INDEXED;
+    if ((GetFileAttributesW(wide(path).c_str()) & kept) != (attributes & kept))
+        QSKIP("this file system does not keep the attribute (Wine keeps hidden, system and archive only)");
+    CTextFile file;
+    file.setPath(path);
+    QString text;
+    QVERIFY(file.ReadText(text));
+    QVERIFY(file.WriteText(text + QStringLiteral("more\r\n")));
+    QCOMPARE(contentOf(path), QByteArray("text\r\nmore\r\n"));
+    const DWORD now = GetFileAttributesW(wide(path).c_str());
+    QCOMPARE(now & kept, attributes & kept);
+    QVERIFY(now & FILE_ATTRIBUTE_ARCHIVE);
+    QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden | QDir::System), QStringList{"file.txt"});
+}
+#endif
 
 void TestTextFile::writeThroughLink()
 {
@@ -1039,13 +1181,16 @@ void TestTextFile::writeThroughLink()
     const QString target = dir.filePath(QStringLiteral("target.txt"));
     const QString link = dir.filePath(QStringLiteral("link.txt"));
     putFile(target, "old\n");
-    QVERIFY(QFile::link(target, link));
+    QVERIFY(makeSymlink(target, link));
+    if (!QFileInfo(link).isSymLink())
+        QSKIP("the system made no symbolic link (Wine's CreateSymbolicLinkW makes none)");
     CTextFile file;
     file.setPath(link);
     QString text;
     QVERIFY(file.ReadText(text));
     QVERIFY(file.WriteText(QStringLiteral("new\n")));
     QVERIFY(QFileInfo(link).isSymLink());
+    QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden | QDir::System).size(), 2);
     QCOMPARE(contentOf(target), QByteArray("new\n"));
 }
 
@@ -1094,15 +1239,21 @@ void TestTextFile::unencodableWritesNothing()
 // Failed writes leave the original as it was and no temporary file behind. Root may write
 // anything, so write permission is judged by the permission bits for root as well: a file
 // without a write bit is read-only for everybody, and these cases fail even as root. A
-// writable file in a read-only folder is written in place instead.
+// writable file in a read-only folder is written in place instead. On Windows the read-only
+// attribute refuses the save, and so does a file another program holds without sharing writes.
 void TestTextFile::writeFails_data()
 {
     QTest::addColumn<QString>("kind");
     QTest::newRow("read-only file") << "readOnlyFile";
-    QTest::newRow("read-only folder (written in place)") << "readOnlyFolder";
     QTest::newRow("folder removed after reading") << "vanishedFolder";
     QTest::newRow("path is a folder") << "folder";
+#ifdef Q_OS_UNIX
+    QTest::newRow("read-only folder (written in place)") << "readOnlyFolder";
     QTest::newRow("path is a FIFO") << "fifo";
+#else
+    QTest::newRow("held open elsewhere, shared for nothing") << "heldExclusively";
+    QTest::newRow("held open elsewhere, shared for reading") << "heldForReading";
+#endif
 }
 
 void TestTextFile::writeFails()
@@ -1116,8 +1267,10 @@ void TestTextFile::writeFails()
     const QByteArray original("original text\n");
     if (kind == "folder")
         QVERIFY(QDir(folder).mkdir(QStringLiteral("file.txt")));
+#ifdef Q_OS_UNIX
     else if (kind == "fifo")
         QCOMPARE(::mkfifo(QFile::encodeName(path).constData(), 0644), 0);
+#endif
     else
         putFile(path, original);
 
@@ -1125,37 +1278,64 @@ void TestTextFile::writeFails()
     file.setPath(path);
     QString text;
     file.ReadText(text);
+#ifdef Q_OS_UNIX
     if (kind == "readOnlyFile")
         QCOMPARE(::chmod(QFile::encodeName(path).constData(), 0444), 0);
     else if (kind == "readOnlyFolder")
         QCOMPARE(::chmod(QFile::encodeName(folder).constData(), 0555), 0);
-    else if (kind == "vanishedFolder")
+#else
+    std::unique_ptr<OpenElsewhere> held;
+    if (kind == "readOnlyFile")
+        QVERIFY(SetFileAttributesW(wide(path).c_str(), FILE_ATTRIBUTE_READONLY));
+    else if (kind.startsWith("held"))
+        held = std::make_unique<OpenElsewhere>(path, kind == "heldForReading" ? FILE_SHARE_READ : 0);
+    QVERIFY(!held || held->ok());
+#endif
+    if (kind == "vanishedFolder")
         QVERIFY(QDir(folder).removeRecursively());
 
     if (kind == "readOnlyFolder") {
         QCOMPARE(file.write(QStringLiteral("changed\n"), file.format()), CTextFile::WriteStatus::Written);
         QCOMPARE(contentOf(path), QByteArray("changed\n"));
+#ifdef Q_OS_UNIX
         QCOMPARE(modeOf(path), mode_t(0644));
+#endif
     } else {
         QCOMPARE(file.write(QStringLiteral("changed\n"), file.format()),
                  CTextFile::WriteStatus::Failed);
         QVERIFY(!file.WriteText(QStringLiteral("changed\n")));
     }
+#ifdef Q_OS_WIN
+    if (held)
+        QCOMPARE(file.lastWriteError(), TextFileIo::WriteError::InUse);
+    held.reset();
+#endif
 
     if (kind == "vanishedFolder") {
         QVERIFY(!QFileInfo::exists(folder));
     } else if (kind == "readOnlyFile") {
+        QCOMPARE(file.lastWriteError(), TextFileIo::WriteError::ReadOnlyFile);
         QCOMPARE(contentOf(path), original);
+#ifdef Q_OS_UNIX
         QCOMPARE(modeOf(path), mode_t(0444));
+#else
+        QVERIFY(isReadOnly(path));
+        QVERIFY(SetFileAttributesW(wide(path).c_str(), FILE_ATTRIBUTE_NORMAL));
+#endif
+    } else if (kind.startsWith("held")) {
+        QCOMPARE(contentOf(path), original);
     }
     if (QFileInfo::exists(folder)) {
         QCOMPARE(QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System
                                         | QDir::NoDotAndDotDot),
                  QStringList{QStringLiteral("file.txt")});
+#ifdef Q_OS_UNIX
         QCOMPARE(::chmod(QFile::encodeName(folder).constData(), 0755), 0);
+#endif
     }
 }
 
+#ifdef Q_OS_UNIX
 // The same as an ordinary user, where the kernel itself denies the writes: a read-only file is
 // refused, a writable one in a read-only folder is written in place.
 void TestTextFile::writeFailsForOrdinaryUser_data()
@@ -1229,6 +1409,7 @@ void TestTextFile::writeFailsWhenDiskIsFull()
     QCOMPARE(file.write(large, TextFormat()), CTextFile::WriteStatus::Written);
     QCOMPARE(contentOf(path).size(), large.size());
 }
+#endif
 
 QTEST_GUILESS_MAIN(TestTextFile)
 #include "tst_textfile.moc"

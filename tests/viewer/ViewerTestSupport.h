@@ -5,6 +5,7 @@
 #include "Messages.h"
 #include "ShellOpen.h"
 
+#include <QDir>
 #include <QFile>
 #include <QList>
 #include <QStringList>
@@ -74,6 +75,23 @@ inline QByteArray contentOf(const QString &path)
         return QByteArray("<unreadable>");
     return file.readAll();
 }
+
+// What the viewer asks about a file too large for it, and the ShellOpen call a Yes makes: on
+// Windows WordPad with the path quoted, elsewhere the desktop's default application.
+#ifdef _WIN32
+inline const QString TooLargeQuestion = QStringLiteral("A file is too large.\r\nDoes it open with WordPad?");
+inline QStringList otherProgramCall(const QString &path)
+{
+    return {QStringLiteral("write.exe"), u'"' + QDir::toNativeSeparators(path) + u'"'};
+}
+#else
+inline const QString TooLargeQuestion =
+    QStringLiteral("A file is too large.\r\nDoes it open with the default application?");
+inline QStringList otherProgramCall(const QString &path)
+{
+    return {path, QString()};
+}
+#endif
 
 // A search window stand-in owning the viewers a test opens; they close and go with it.
 class ViewerOwner

@@ -340,7 +340,7 @@ void TestViewerOpen::sizeLimit()
     } else {
         QVERIFY(!view);
         QCOMPARE(messages.texts,
-                 QStringList{u"A file is too large.\r\nDoes it open with the default application?"_qs});
+                 QStringList{TooLargeQuestion});
         QCOMPARE(messages.kinds, QList<Messages::Kind>{Messages::Kind::Question});
         QCOMPARE(visibleViewers().size(), 0);
     }
@@ -363,9 +363,9 @@ void TestViewerOpen::tooLargeFileAnswers()
 
     QVERIFY(!owner.open(path, 1, 1));
 
-    // The file goes to the desktop's default application, its path as it is.
+    // The file goes to the platform's other program.
     if (answer == Messages::Answer::Yes)
-        QCOMPARE(shell.calls, (QList<QStringList>{{path, QString()}}));
+        QCOMPARE(shell.calls, QList<QStringList>{otherProgramCall(path)});
     else
         QCOMPARE(shell.calls, QList<QStringList>());
     // The refused viewer is released, not left hidden.
@@ -413,7 +413,7 @@ void TestViewerOpen::hugeFileIsRefusedUnread()
         const bool opened = owner.open(path, 1, 1) != nullptr;
         return (opened ? u"opened|"_qs : u"refused|"_qs) + messages.texts.join(u'|');
     });
-    QCOMPARE(said, u"refused|A file is too large.\r\nDoes it open with the default application?"_qs);
+    QCOMPARE(said, u"refused|"_qs + TooLargeQuestion);
 }
 
 void TestViewerOpen::unreadableFileOpensNoViewer_data()
