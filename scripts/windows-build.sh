@@ -65,3 +65,16 @@ windows_configure() {
     -DCMAKE_TOOLCHAIN_FILE="$toolchain" \
     -DQT_HOST_PATH=/usr -DQT_HOST_PATH_CMAKE_DIR=/usr/lib/x86_64-linux-gnu/cmake "$@" >/dev/null
 }
+
+# windows_dll_dirs BUILD: the folders (one a line) holding the DLLs that the programs of a
+# configured cross build load and Windows does not have: Qt's and ICU's, and the runtime of the
+# compiler the toolchain file chose (CMake keeps that one out of the cache).
+windows_dll_dirs() {
+  local build=$1 cxx dll
+  cxx=$(sed -n 's/^set(CMAKE_CXX_COMPILER "\(.*\)")$/\1/p' "$build"/CMakeFiles/*/CMakeCXXCompiler.cmake | head -n 1)
+  [ -x "$cxx" ] || { echo "windows: no compiler found in $build/CMakeFiles" >&2; return 1; }
+  echo "$KTR_MINGW_PREFIX/bin"
+  for dll in libstdc++-6.dll libgcc_s_seh-1.dll libwinpthread-1.dll; do
+    dirname "$(realpath "$("$cxx" -print-file-name="$dll")")"
+  done | sort -u
+}
