@@ -1,5 +1,6 @@
 #include "SearchRecorder.h"
 
+#include <QDir>
 #include <QStringList>
 
 SearchRecorder::SearchRecorder() = default;
@@ -13,7 +14,8 @@ int SearchRecorder::run(const QString &root, const QString &wildCard, const QStr
 
     ClassKTR engine;
     engine.setLookAhead(m_lookAhead);
-    engine.setPath(root);
+    // The root as a user types it: with the platform's separators.
+    engine.setPath(QDir::toNativeSeparators(root));
     engine.setWildCard(wildCard);
     engine.setKeyWord(keyWord);
     engine.setCompare(compare);
@@ -41,8 +43,9 @@ int SearchRecorder::run(const QString &root, const QString &wildCard, const QStr
 QList<SearchRecorder::Hit> SearchRecorder::hitsIn(const QString &path) const
 {
     QList<Hit> out;
+    const QString native = QDir::toNativeSeparators(path);
     for (const Hit &hit : hits) {
-        if (hit.path == path)
+        if (hit.path == native)
             out.append(hit);
     }
     return out;

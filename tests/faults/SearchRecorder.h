@@ -29,7 +29,7 @@ public:
     // Called for every Processing tick.
     std::function<void()> onProcessing;
 
-    // Runs the search; the engine's result.
+    // Runs the search (root with '/' or the platform's separators); the engine's result.
     int run(const QString &root, const QString &wildCard, const QString &keyWord, int compare = 0);
 
     QList<Hit> hits;
@@ -37,7 +37,7 @@ public:
     int processing = 0;
     bool eventAfterEnd = false;
 
-    // The hits of one file.
+    // The hits of one file, named with '/' or the platform's separators.
     QList<Hit> hitsIn(const QString &path) const;
     // The distinct paths with hits, in the order they were reported.
     QStringList paths() const;

@@ -8,12 +8,17 @@
 // them for root too (a file without write bits is read-only to everybody). The immutable
 // attribute and the read-only mount hold for root in the kernel itself, and saveAsNobody
 // runs the permission cases as the user nobody, where the kernel enforces the bits.
+//
+// On Windows the read-only attribute refuses a save, and so does a file another program holds
+// open without sharing writes; owners, modes, mounts and the immutable flag are POSIX matters.
 
 #include "FaultFiles.h"
+#ifdef Q_OS_UNIX
 #include "ImmutableFlag.h"
 #include "NobodyRunner.h"
 #include "ReadOnlyMount.h"
 #include "TmpfsMount.h"
+#endif
 
 #include <CTextFile.h>
 #include <FormFileView.h>
@@ -26,8 +31,12 @@
 #include <QTest>
 
 #include <memory>
+#ifdef Q_OS_UNIX
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
+#else
+#include <qt_windows.h>
+#endif
 
 using FaultFiles::contentOf;
 using FaultFiles::entryNames;
@@ -36,17 +45,22 @@ using FaultFiles::putFile;
 namespace {
 
 enum class Fault { None, ReadOnlyFile, ImmutableFile, ReadOnlyFolder, ImmutableFolder, ReadOnlyMountedFolder,
-                   FullFileSystem, FolderRemoved };
+                   FullFileSystem, FolderRemoved, HeldExclusively, HeldForReading };
 
 // Holds whatever a fault needs for as long as the test runs, and undoes it at the end.
 struct FaultState
 {
+#ifdef Q_OS_UNIX
     std::unique_ptr<TmpfsMount> tmpfs;
     std::unique_ptr<ImmutableFlag> immutable;
     std::unique_ptr<ReadOnlyMount> readOnly;
+#else
+    std::unique_ptr<FaultFiles::HeldOpen> held;
+#endif
     QString skip;
 };
 
+#ifdef Q_OS_UNIX
 // Fills the file system holding folder until a write fails.
 void fill(const QString &folder)
 {
@@ -60,6 +74,7 @@ void fill(const QString &folder)
     while (filler.write("f", 1) == 1 && filler.flush()) {
     }
 }
+#endif
 
 // Records every message box and answers Yes to questions.
 class YesToAll
@@ -91,8 +106,10 @@ class tst_faults_save : public QObject
 private slots:
     void saveFails_data();
     void saveFails();
+#ifdef Q_OS_UNIX
     void saveAsNobody_data();
     void saveAsNobody();
+#endif
     void openRefused_data();
     void openRefused();
     void binaryUnchangedSave_data();
@@ -108,13 +125,19 @@ void tst_faults_save::saveFails_data()
     const QByteArray crlf = "first line\r\nzweite Zeile \xc3\xbc\r\n";
     const QByteArray sjis = "\x8c\x9f\x8d\xf5\x82\xb7\x82\xe9\r\n"; // Shift_JIS
     QTest::newRow("no fault (the save succeeds)") << Fault::None << crlf << WriteError::None;
+    QTest::newRow("folder removed") << Fault::FolderRemoved << crlf << WriteError::Gone;
+#ifdef Q_OS_WIN
+    QTest::newRow("read-only attribute") << Fault::ReadOnlyFile << crlf << WriteError::ReadOnlyFile;
+    QTest::newRow("held by another program, shared for nothing") << Fault::HeldExclusively << sjis << WriteError::InUse;
+    QTest::newRow("held by another program, shared for reading") << Fault::HeldForReading << crlf << WriteError::InUse;
+#else
     QTest::newRow("read-only file (mode 0444)") << Fault::ReadOnlyFile << crlf << WriteError::ReadOnlyFile;
     QTest::newRow("immutable file (chattr +i)") << Fault::ImmutableFile << sjis << WriteError::ReadOnlyFile;
     QTest::newRow("read-only folder (mode 0555): saved in place") << Fault::ReadOnlyFolder << crlf << WriteError::None;
     QTest::newRow("immutable folder (chattr +i): saved in place") << Fault::ImmutableFolder << crlf << WriteError::None;
     QTest::newRow("read-only mount") << Fault::ReadOnlyMountedFolder << sjis << WriteError::ReadOnlyFile;
     QTest::newRow("full file system (64 KiB tmpfs)") << Fault::FullFileSystem << crlf.repeated(500) << WriteError::DiskFull;
-    QTest::newRow("folder removed") << Fault::FolderRemoved << crlf << WriteError::Gone;
+#endif
 }
 
 void tst_faults_save::saveFails()
@@ -127,11 +150,13 @@ void tst_faults_save::saveFails()
     const QString path = folder + QStringLiteral("/file.txt");
     QVERIFY(QDir().mkpath(folder));
     FaultState state;
+#ifdef Q_OS_UNIX
     if (fault == Fault::FullFileSystem) {
         state.tmpfs = std::make_unique<TmpfsMount>(folder, 64 * 1024);
         if (!state.tmpfs->ok())
             QSKIP(qPrintable(state.tmpfs->why()));
     }
+#endif
     QVERIFY(putFile(path, original));
 
     CTextFile textFile;
@@ -148,6 +173,22 @@ void tst_faults_save::saveFails()
     switch (fault) {
     case Fault::None:
         break;
+#ifdef Q_OS_WIN
+    case Fault::ReadOnlyFile:
+        QVERIFY(FaultFiles::setAttributes(path, FILE_ATTRIBUTE_READONLY));
+        break;
+    case Fault::HeldExclusively:
+    case Fault::HeldForReading:
+        state.held = std::make_unique<FaultFiles::HeldOpen>(path, fault == Fault::HeldForReading ? FILE_SHARE_READ : 0);
+        QVERIFY(state.held->ok());
+        break;
+    case Fault::ImmutableFile:
+    case Fault::ReadOnlyFolder:
+    case Fault::ImmutableFolder:
+    case Fault::ReadOnlyMountedFolder:
+    case Fault::FullFileSystem:
+        QFAIL("no such fault on Windows");
+#else
     case Fault::ReadOnlyFile:
         QVERIFY(::chmod(QFile::encodeName(path).constData(), 0444) == 0);
         break;
@@ -168,12 +209,18 @@ void tst_faults_save::saveFails()
     case Fault::FullFileSystem:
         fill(folder);
         break;
+    case Fault::HeldExclusively:
+    case Fault::HeldForReading:
+        QFAIL("no such fault on POSIX systems");
+#endif
     case Fault::FolderRemoved:
         QVERIFY(QDir(folder).removeRecursively());
         break;
     }
+#ifdef Q_OS_UNIX
     if (state.immutable && !state.immutable->ok())
         QSKIP(qPrintable(state.immutable->why()));
+#endif
     const QList<QByteArray> entriesBefore = entryNames(folder);
 
     // The viewer first (a save after the component's would find the file changed on disk):
@@ -200,14 +247,24 @@ void tst_faults_save::saveFails()
         QVERIFY(!QFile::exists(path));
         return;
     }
-    QCOMPARE(contentOf(path), original);
+    // A file held without shared reading is looked at once it is let go.
+    if (fault != Fault::HeldExclusively)
+        QCOMPARE(contentOf(path), original);
     if (fault == Fault::FullFileSystem)
         return; // the file lives in the tmpfs
     state = FaultState(); // lift the fault: the file is still the original
+#ifdef Q_OS_UNIX
     ::chmod(QFile::encodeName(folder).constData(), 0755);
+#else
+    FaultFiles::Identity identity;
+    QVERIFY(FaultFiles::identityOf(path, identity));
+    QCOMPARE(bool(identity.attributes & FILE_ATTRIBUTE_READONLY), fault == Fault::ReadOnlyFile);
+    QVERIFY(FaultFiles::setAttributes(path, FILE_ATTRIBUTE_NORMAL));
+#endif
     QCOMPARE(contentOf(path), original);
 }
 
+#ifdef Q_OS_UNIX
 void tst_faults_save::saveAsNobody_data()
 {
     QTest::addColumn<int>("fileMode");
@@ -250,14 +307,19 @@ void tst_faults_save::saveAsNobody()
     QVERIFY(::stat(QFile::encodeName(path).constData(), &st) == 0);
     QCOMPARE(int(st.st_mode & 07777), fileMode); // a save keeps the file's mode
 }
+#endif
 
 void tst_faults_save::openRefused_data()
 {
     QTest::addColumn<QString>("kind");
     QTest::newRow("missing file") << QStringLiteral("missing");
     QTest::newRow("folder") << QStringLiteral("folder");
+#ifdef Q_OS_UNIX
     QTest::newRow("FIFO without a writer") << QStringLiteral("fifo");
     QTest::newRow("endless device") << QStringLiteral("device");
+#else
+    QTest::newRow("the NUL device") << QStringLiteral("nul");
+#endif
 }
 
 // A hit whose file has since gone or become something else: opening it must neither hang
@@ -267,14 +329,19 @@ void tst_faults_save::openRefused()
 {
     QFETCH(QString, kind);
     QTemporaryDir tmp;
-    const QString path = tmp.filePath(QStringLiteral("hit.txt"));
-    const QByteArray native = QFile::encodeName(path);
+    QString path = tmp.filePath(QStringLiteral("hit.txt"));
     if (kind == u"folder")
         QVERIFY(QDir().mkpath(path));
-    else if (kind == u"fifo")
+#ifdef Q_OS_WIN
+    else if (kind == u"nul")
+        path = QStringLiteral("\\\\.\\NUL");
+#else
+    const QByteArray native = QFile::encodeName(path);
+    if (kind == u"fifo")
         QVERIFY(::mkfifo(native.constData(), 0644) == 0);
     else if (kind == u"device" && ::mknod(native.constData(), S_IFCHR | 0644, makedev(1, 5)) != 0)
         QSKIP("this system does not let the test make a device node");
+#endif
 
     YesToAll messages;
     FormFileView view;

@@ -12,7 +12,9 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#ifdef Q_OS_UNIX
 #include <sys/stat.h>
+#endif
 
 class tst_faults_window : public QObject
 {
@@ -28,7 +30,9 @@ void tst_faults_window::badRoot_data()
     QTest::addColumn<QString>("kind");
     QTest::newRow("missing") << QStringLiteral("missing");
     QTest::newRow("a file") << QStringLiteral("file");
+#ifdef Q_OS_UNIX
     QTest::newRow("a FIFO") << QStringLiteral("fifo");
+#endif
     QTest::newRow("a dangling link") << QStringLiteral("dangling");
 }
 
@@ -39,10 +43,17 @@ void tst_faults_window::badRoot()
     const QString root = tmp.filePath(QStringLiteral("root"));
     if (kind == u"file")
         QVERIFY(FaultFiles::putFile(root, "kw\n"));
+#ifdef Q_OS_UNIX
     else if (kind == u"fifo")
         QVERIFY(::mkfifo(QFile::encodeName(root).constData(), 0644) == 0);
     else if (kind == u"dangling")
         QVERIFY(QFile::link(tmp.filePath(QStringLiteral("nowhere")), root));
+#else
+    else if (kind == u"dangling" && !FaultFiles::makeSymlink(tmp.filePath(QStringLiteral("nowhere")), root))
+        QFAIL("no symbolic link made");
+    if (kind == u"dangling" && !FaultFiles::isSymlink(root))
+        QSKIP("the system made no symbolic link (Wine's CreateSymbolicLinkW makes none)");
+#endif
 
     QStringList texts;
     Messages::setAnswerer([&texts](Messages::Kind, const QString &text, const QString &) {
@@ -50,7 +61,8 @@ void tst_faults_window::badRoot()
         return Messages::Answer::Ok;
     });
     FormMain window;
-    window.setPath(root);
+    // The root as the user types it: with the platform's separators.
+    window.setPath(QDir::toNativeSeparators(root));
     window.setWildCard(QStringLiteral("*"));
     window.setKeyWord(QStringLiteral("kw"));
     window.Run(true);
@@ -62,7 +74,7 @@ void tst_faults_window::badRoot()
     QVERIFY(QDir().mkpath(good));
     QVERIFY(FaultFiles::putFile(good + QStringLiteral("/a.txt"), "kw\n"));
     texts.clear();
-    window.setPath(good);
+    window.setPath(QDir::toNativeSeparators(good));
     window.Run(true);
     Messages::setAnswerer({});
     QCOMPARE(texts, QStringList());
