@@ -2,6 +2,7 @@
 
 #include <bit>
 #include <mutex>
+#include <type_traits>
 #include <vector>
 
 namespace {
@@ -23,21 +24,28 @@ size_t classOf(size_t size)
 // lock shared by all the workers; the shared pool only balances between threads.
 constexpr size_t keptPerThread = 4;
 
+// Plain memory, no destructor: a thread_local object with one corrupts the heap at thread
+// exit under mingw GCC (GCC bug 80816). A thread hands its buffers back itself before it ends
+// (BufferPool::releaseThreadCache).
 struct ThreadCache
 {
-    std::vector<BufferPool::Buffer> buffers;
-    // A thread that ends hands its buffers to the shared pool for the next search's threads.
-    ~ThreadCache()
-    {
-        for (BufferPool::Buffer &b : buffers)
-            BufferPool::giveShared(std::move(b));
-    }
+    char *data[keptPerThread];
+    size_t size[keptPerThread];
+    size_t count;
 };
+static_assert(std::is_trivially_destructible_v<ThreadCache>);
 
-ThreadCache &threadCache()
+thread_local constinit ThreadCache cache = {};
+
+BufferPool::Buffer takeCached(size_t k)
 {
-    thread_local ThreadCache cache;
-    return cache;
+    BufferPool::Buffer b;
+    b.data.reset(cache.data[k]);
+    b.size = cache.size[k];
+    --cache.count;
+    cache.data[k] = cache.data[cache.count];
+    cache.size[k] = cache.size[cache.count];
+    return b;
 }
 
 std::mutex &poolMutex()
@@ -57,14 +65,9 @@ std::vector<BufferPool::Buffer> &pool(size_t sizeClass)
 BufferPool::Buffer BufferPool::take(size_t size)
 {
     const size_t sizeClass = classOf(size);
-    auto &own = threadCache().buffers;
-    for (size_t k = own.size(); k-- > 0;) {
-        if (classOf(own[k].size) == sizeClass) {
-            Buffer b = std::move(own[k]);
-            own.erase(own.begin() + std::ptrdiff_t(k));
-            return b;
-        }
-    }
+    for (size_t k = cache.count; k-- > 0;)
+        if (classOf(cache.size[k]) == sizeClass)
+            return takeCached(k);
     if (sizeClass < size_t(classes)) {
         std::lock_guard lock(poolMutex());
         auto &buffers = pool(sizeClass);
@@ -87,12 +90,19 @@ void BufferPool::give(Buffer buffer)
     const size_t sizeClass = classOf(buffer.size);
     if (sizeClass >= size_t(classes) || (smallest << sizeClass) != buffer.size)
         return;
-    auto &own = threadCache().buffers;
-    if (own.size() < keptPerThread) {
-        own.push_back(std::move(buffer));
+    if (cache.count < keptPerThread) {
+        cache.size[cache.count] = buffer.size;
+        cache.data[cache.count] = buffer.data.release();
+        ++cache.count;
         return;
     }
     giveShared(std::move(buffer));
+}
+
+void BufferPool::releaseThreadCache()
+{
+    while (cache.count > 0)
+        giveShared(takeCached(cache.count - 1));
 }
 
 void BufferPool::giveShared(Buffer buffer)

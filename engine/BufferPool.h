@@ -19,4 +19,7 @@ public:
     static void give(Buffer buffer);
     // Gives it to the pool shared by all threads.
     static void giveShared(Buffer buffer);
+    // Hands the calling thread's buffers to the shared pool. A thread that takes or gives
+    // buffers calls this before it ends; what it kept would be lost otherwise.
+    static void releaseThreadCache();
 };

@@ -1,14 +1,14 @@
 #include "ByteCounts.h"
 
+#include "CpuFeatures.h"
+
 #include <algorithm>
+#include <bit>
+#include <cstdint>
 #include <cstring>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
-#endif
-#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
-#include <immintrin.h>
-#define KTR_X86_SIMD 1
 #endif
 
 namespace ByteCounts {
@@ -38,7 +38,7 @@ size_t count(const char *p, size_t n, char c)
 
 namespace {
 
-inline __attribute__((always_inline)) size_t utf16UnitsIn(const char *p, size_t n)
+KTR_ALWAYS_INLINE size_t utf16UnitsIn(const char *p, size_t n)
 {
     size_t units = 0;
     size_t k = 0;
@@ -55,7 +55,7 @@ inline __attribute__((always_inline)) size_t utf16UnitsIn(const char *p, size_t 
             const unsigned cont = unsigned(_mm_movemask_epi8(_mm_cmplt_epi8(v, contLimit)));
             const unsigned four = unsigned(
                 _mm_movemask_epi8(_mm_and_si128(_mm_cmpgt_epi8(v, fourLow), _mm_cmplt_epi8(v, zero))));
-            units += 16 - size_t(__builtin_popcount(cont)) + size_t(__builtin_popcount(four));
+            units += 16 - size_t(std::popcount(cont)) + size_t(std::popcount(four));
         } else {
             units += 16;
         }
@@ -72,7 +72,7 @@ inline __attribute__((always_inline)) size_t utf16UnitsIn(const char *p, size_t 
 
 #ifdef KTR_X86_SIMD
 // The same with the machine's popcount instruction (without it the count is a library call).
-__attribute__((target("popcnt"))) size_t utf16UnitsPopcnt(const char *p, size_t n)
+KTR_TARGET("popcnt") size_t utf16UnitsPopcnt(const char *p, size_t n)
 {
     return utf16UnitsIn(p, n);
 }
@@ -83,8 +83,7 @@ __attribute__((target("popcnt"))) size_t utf16UnitsPopcnt(const char *p, size_t 
 size_t utf16Units(const char *p, size_t n)
 {
 #ifdef KTR_X86_SIMD
-    static const bool popcnt = __builtin_cpu_supports("popcnt");
-    if (popcnt)
+    if (CpuFeatures::hasPopcnt())
         return utf16UnitsPopcnt(p, n);
 #endif
     return utf16UnitsIn(p, n);
@@ -94,7 +93,7 @@ size_t utf16Units(const char *p, size_t n)
 namespace {
 
 template <bool StopAtEsc>
-__attribute__((target("avx2"))) size_t asciiPrefixAvx2(const char *p, size_t n)
+KTR_TARGET("avx2") size_t asciiPrefixAvx2(const char *p, size_t n)
 {
     const __m256i esc = _mm256_set1_epi8(0x1B);
     size_t k = 0;
@@ -117,7 +116,7 @@ __attribute__((target("avx2"))) size_t asciiPrefixAvx2(const char *p, size_t n)
 #ifdef KTR_X86_SIMD
 namespace {
 
-__attribute__((target("avx2"))) size_t sumBytes(__m256i acc)
+KTR_TARGET("avx2") size_t sumBytes(__m256i acc)
 {
     const __m256i sums = _mm256_sad_epu8(acc, _mm256_setzero_si256());
     return size_t(_mm256_extract_epi64(sums, 0)) + size_t(_mm256_extract_epi64(sums, 1))
@@ -126,7 +125,7 @@ __attribute__((target("avx2"))) size_t sumBytes(__m256i acc)
 
 // Each comparison adds one to the byte lanes it matches; up to 255 blocks add up in those
 // lanes before they are summed, so that a block costs no mask or popcount.
-__attribute__((target("avx2"))) size_t lineCountsAvx2(const char *p, size_t n, LineCounts &c)
+KTR_TARGET("avx2") size_t lineCountsAvx2(const char *p, size_t n, LineCounts &c)
 {
     const __m256i lf = _mm256_set1_epi8('\n');
     const __m256i cr = _mm256_set1_epi8('\r');
@@ -162,8 +161,7 @@ LineCounts lineCounts(const char *p, size_t n)
     LineCounts c;
     size_t k = 0;
 #ifdef KTR_X86_SIMD
-    static const bool avx2 = __builtin_cpu_supports("avx2");
-    if (avx2)
+    if (CpuFeatures::hasAvx2())
         k = lineCountsAvx2(p, n, c);
 #endif
     for (; k < n; ++k) {
@@ -182,8 +180,7 @@ size_t asciiPrefixOf(const char *p, size_t n)
 {
     size_t k = 0;
 #ifdef KTR_X86_SIMD
-    static const bool avx2 = __builtin_cpu_supports("avx2");
-    if (avx2)
+    if (CpuFeatures::hasAvx2())
         k = asciiPrefixAvx2<StopAtEsc>(p, n);
 #endif
     constexpr uint64_t ones = 0x0101010101010101ULL;

@@ -1,11 +1,9 @@
 #include "ByteSearcher.h"
 
-#include <cstring>
+#include "CpuFeatures.h"
 
-#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
-#include <immintrin.h>
-#define KTR_X86_SIMD 1
-#endif
+#include <bit>
+#include <cstring>
 
 namespace {
 
@@ -119,7 +117,7 @@ std::ptrdiff_t ByteSearcher::findSse2(const char *data, size_t &i, size_t lastSt
         }
         unsigned mask = unsigned(_mm_movemask_epi8(_mm_and_si128(fa, fb)));
         while (mask) {
-            const unsigned bit = unsigned(__builtin_ctz(mask));
+            const unsigned bit = unsigned(std::countr_zero(mask));
             if (matchesAt(data + i + bit))
                 return std::ptrdiff_t(i + bit);
             mask &= mask - 1;
@@ -130,7 +128,7 @@ std::ptrdiff_t ByteSearcher::findSse2(const char *data, size_t &i, size_t lastSt
 }
 
 template <bool Caseless>
-__attribute__((target("avx2"))) std::ptrdiff_t ByteSearcher::findAvx2(const char *data, size_t &i,
+KTR_TARGET("avx2") std::ptrdiff_t ByteSearcher::findAvx2(const char *data, size_t &i,
                                                                          size_t lastStart) const
 {
     const __m256i first0 = _mm256_set1_epi8(m_byte1[0]);
@@ -148,7 +146,7 @@ __attribute__((target("avx2"))) std::ptrdiff_t ByteSearcher::findAvx2(const char
         }
         unsigned mask = unsigned(_mm256_movemask_epi8(_mm256_and_si256(fa, fb)));
         while (mask) {
-            const unsigned bit = unsigned(__builtin_ctz(mask));
+            const unsigned bit = unsigned(std::countr_zero(mask));
             if (matchesAt(data + i + bit))
                 return std::ptrdiff_t(i + bit);
             mask &= mask - 1;
@@ -172,9 +170,8 @@ std::ptrdiff_t ByteSearcher::find(const char *data, size_t n, size_t from) const
         return hit ? static_cast<const char *>(hit) - data : -1;
     }
 #ifdef KTR_X86_SIMD
-    static const bool avx2 = __builtin_cpu_supports("avx2");
     std::ptrdiff_t found;
-    if (avx2)
+    if (CpuFeatures::hasAvx2())
         found = m_caseless ? findAvx2<true>(data, i, lastStart) : findAvx2<false>(data, i, lastStart);
     else
         found = m_caseless ? findSse2<true>(data, i, lastStart) : findSse2<false>(data, i, lastStart);

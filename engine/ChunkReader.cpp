@@ -15,7 +15,10 @@ ChunkReader::ChunkReader(FileReading::Handle file, qint64 offset, qint64 endHint
     // The buffers are taken here, from the searching thread's pool, and go back to it.
     for (int k = 0; k < Ahead; ++k)
         m_free.push_back(BufferPool::take(size_t(room + chunkBytes)));
-    m_thread = std::thread(&ChunkReader::run, this);
+    m_thread = std::thread([this] {
+        run();
+        BufferPool::releaseThreadCache();
+    });
 }
 
 ChunkReader::~ChunkReader()

@@ -4,19 +4,63 @@
 
 #include <algorithm>
 
-#ifdef Q_OS_UNIX
+#ifdef Q_OS_WIN
+#include <qt_windows.h>
+#else
 #include <sys/stat.h>
 #include <time.h>
-#else
-#include <QDateTime>
-#include <QFileInfo>
 #endif
 
 namespace {
 
 constexpr qint64 nsPerSecond = 1000000000;
 
-#ifdef Q_OS_UNIX
+#ifdef Q_OS_WIN
+// FILETIME counts 100 ns from 1601; these count nanoseconds from 1970, as on POSIX.
+qint64 nanoseconds(quint64 fileTime)
+{
+    constexpr quint64 from1601To1970 = 116444736000000000ULL;
+    return (qint64(fileTime) - qint64(from1601To1970)) * 100;
+}
+
+qint64 nanoseconds(const FILETIME &t)
+{
+    return nanoseconds((quint64(t.dwHighDateTime) << 32) | t.dwLowDateTime);
+}
+
+qint64 realTimeNs()
+{
+    FILETIME now;
+    ::GetSystemTimePreciseAsFileTime(&now);
+    return nanoseconds(now);
+}
+
+// The system stamps file times from its clock tick (about 15.6 ms unless a program asked
+// for a finer one): two changes within one tick can leave the same times behind.
+qint64 timeGrainNs()
+{
+    static const qint64 grain = [] {
+        DWORD adjustment = 0;
+        DWORD increment = 0;
+        BOOL disabled = TRUE;
+        if (!::GetSystemTimeAdjustment(&adjustment, &increment, &disabled) || increment == 0)
+            return qint64(16000000);
+        return std::max<qint64>(qint64(increment) * 100, 1000000);
+    }();
+    return grain;
+}
+
+// An open handle on the entry itself (a link, junction or other reparse point not followed)
+// or on what it leads to; folders open too. It asks for no access to the content, with full
+// sharing, so that no program's open file stops the look, and the look stops no program.
+HANDLE openEntry(const QString &path, bool followLinks)
+{
+    const QString native = NativePath::toWin32Long(path);
+    return ::CreateFileW(reinterpret_cast<const wchar_t *>(native.utf16()), FILE_READ_ATTRIBUTES,
+                         FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                         FILE_FLAG_BACKUP_SEMANTICS | (followLinks ? 0 : FILE_FLAG_OPEN_REPARSE_POINT), nullptr);
+}
+#else
 qint64 nanoseconds(const struct timespec &t)
 {
     return qint64(t.tv_sec) * nsPerSecond + t.tv_nsec;
@@ -52,8 +96,34 @@ qint64 timeGrainNs()
 LookAheadIdentity LookAheadIdentity::of(const QString &path, bool followLinks)
 {
     LookAheadIdentity id;
-#ifdef Q_OS_UNIX
     id.m_takenNs = realTimeNs(); // before the look, so that a change after it shows
+#ifdef Q_OS_WIN
+    HANDLE entry = openEntry(path, false);
+    BY_HANDLE_FILE_INFORMATION info;
+    bool found = entry != INVALID_HANDLE_VALUE && ::GetFileInformationByHandle(entry, &info);
+    if (followLinks && found && (info.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT)) {
+        id.m_viaLink = true;
+        ::CloseHandle(entry);
+        entry = openEntry(path, true);
+        found = entry != INVALID_HANDLE_VALUE && ::GetFileInformationByHandle(entry, &info);
+    }
+    FILE_BASIC_INFO times;
+    // The change time moves with the attributes and names too, as a status change time does.
+    if (found && !::GetFileInformationByHandleEx(entry, FileBasicInfo, &times, sizeof times))
+        times.ChangeTime.QuadPart = 0;
+    if (entry != INVALID_HANDLE_VALUE)
+        ::CloseHandle(entry);
+    if (!found)
+        return id;
+    id.m_exists = true;
+    id.m_links = info.nNumberOfLinks;
+    id.m_device = info.dwVolumeSerialNumber;
+    id.m_inode = (quint64(info.nFileIndexHigh) << 32) | info.nFileIndexLow;
+    id.m_mode = quint32(info.dwFileAttributes);
+    id.m_size = qint64((quint64(info.nFileSizeHigh) << 32) | info.nFileSizeLow);
+    id.m_modifiedNs = nanoseconds(info.ftLastWriteTime);
+    id.m_changedNs = times.ChangeTime.QuadPart ? nanoseconds(quint64(times.ChangeTime.QuadPart)) : 0;
+#else
     const QByteArray native = NativePath::toNative(path);
     struct stat st;
     bool found = ::lstat(native.constData(), &st) == 0;
@@ -71,28 +141,17 @@ LookAheadIdentity LookAheadIdentity::of(const QString &path, bool followLinks)
     id.m_size = qint64(st.st_size);
     id.m_modifiedNs = nanoseconds(st.st_mtim);
     id.m_changedNs = nanoseconds(st.st_ctim);
-#else
-    id.m_takenNs = QDateTime::currentMSecsSinceEpoch() * 1000000;
-    QFileInfo info(path);
-    if (!followLinks && info.isSymLink())
-        return id; // as good as missing: it is not entered
-    if (!info.exists())
-        return id;
-    id.m_exists = true;
-    id.m_mode = info.isDir() ? 1 : info.isFile() ? 2 : 3;
-    id.m_size = info.size();
-    id.m_modifiedNs = info.lastModified().toMSecsSinceEpoch() * 1000000;
-    id.m_changedNs = info.metadataChangeTime().toMSecsSinceEpoch() * 1000000;
 #endif
     return id;
 }
 
 bool LookAheadIdentity::plainFile() const
 {
-#ifdef Q_OS_UNIX
-    return m_exists && !m_viaLink && m_links == 1 && S_ISREG(m_mode);
+#ifdef Q_OS_WIN
+    constexpr DWORD notPlain = FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT | FILE_ATTRIBUTE_DEVICE;
+    return m_exists && !m_viaLink && m_links == 1 && !(m_mode & notPlain);
 #else
-    return false;
+    return m_exists && !m_viaLink && m_links == 1 && S_ISREG(m_mode);
 #endif
 }
 
@@ -105,11 +164,7 @@ bool LookAheadIdentity::stillHolds(const LookAheadIdentity &now) const
         return false;
     // Times kept in whole seconds (some file systems keep two) show a change only a second
     // or two later; the finer ones, a tick of the clock later.
-#ifdef Q_OS_UNIX
     const bool wholeSeconds = m_modifiedNs % nsPerSecond == 0 && m_changedNs % nsPerSecond == 0;
     const qint64 grain = wholeSeconds ? 2 * nsPerSecond : timeGrainNs();
-#else
-    const qint64 grain = 2 * nsPerSecond;
-#endif
     return std::max(m_modifiedNs, m_changedNs) <= m_takenNs - grain;
 }

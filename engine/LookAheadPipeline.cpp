@@ -53,7 +53,7 @@ LookAheadPipeline::LookAheadPipeline(const QString &root, const QString &wildCar
     m_workers.reserve(size_t(workers));
     try {
         for (int k = 0; k < workers; ++k)
-            m_workers.emplace_back([this, k] { work(k); });
+            m_workers.emplace_back([this, k] { work(k); BufferPool::releaseThreadCache(); });
     } catch (const std::system_error &) {
         // No further thread to be had (a process or thread limit): the search goes on with
         // those that started, and the replay does whatever they do not.
