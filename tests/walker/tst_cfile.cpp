@@ -1,5 +1,4 @@
 #include "CFile.h"
-#include "FolderChain.h"
 #include "NativePath.h"
 #include "WalkFixtures.h"
 
@@ -10,9 +9,16 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#ifdef Q_OS_WIN
+#include <windows.h>
+#endif
+#ifdef Q_OS_UNIX
+#include "FolderChain.h"
+
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#endif
 
 namespace {
 
@@ -38,15 +44,26 @@ void writeFile(const QString &path, const QByteArray &bytes = "x")
     f.write(bytes);
 }
 
-// Collects the events of walks, relative to root. A handler may act on an entry.
+// The root of a walk over dir, in the platform's form.
+QString rootOf(const QTemporaryDir &dir, const QString &below = QString())
+{
+    return WalkFixtures::native(below.isEmpty() ? dir.path() : dir.path() + '/' + below);
+}
+
+// Collects the events of walks, relative to root, with '/' between the names (on Windows the
+// walk puts '\', which no name holds). A handler may act on an entry.
 class Recorder : public QObject
 {
 public:
     Recorder(CFile &walker, const QString &root)
-        : m_root(root.endsWith('/') ? root : root + '/')
+        : m_root(root.endsWith('/') || root.endsWith('\\') ? root : root + '/')
     {
         connect(&walker, &CFile::ListProcess, this, [this](const QString &path, int kind, bool &) {
-            entries.append({kind == CFile::End ? path : path.mid(m_root.size()), kind});
+            QString relative = path.mid(m_root.size());
+#ifdef Q_OS_WIN
+            relative.replace('\\', '/');
+#endif
+            entries.append({kind == CFile::End ? path : relative, kind});
             // A copy: a nested walk in the handler appends, which may move the list's elements.
             const Entry entry = entries.last();
             if (onEntry)
@@ -60,40 +77,80 @@ private:
     QString m_root;
 };
 
-// root/ with files, folders, links, a FIFO and names whose byte order matters.
-void makeTree(const QString &root)
+// A capital name sorts before every small one. On POSIX it differs from b.txt only in case;
+// on Windows two such names are one file.
+#ifdef Q_OS_WIN
+const QString capitalName = QStringLiteral("C.txt");
+#else
+const QString capitalName = QStringLiteral("B.txt");
+#endif
+
+// root/ with files, folders, links, a FIFO (POSIX) and names whose order matters. false when
+// the system makes no symbolic links.
+bool makeTree(const QString &root)
 {
     writeFile(root + "/b.txt");
-    writeFile(root + "/B.txt");
+    writeFile(root + '/' + capitalName);
     writeFile(root + "/a/z.txt");
     QDir().mkpath(root + "/a/empty");
     writeFile(root + u"/\u00e9.txt"_qs);
     writeFile(root + "/c d.txt");
-    QVERIFY(::mkfifo(QFile::encodeName(root + "/fifo").constData(), 0644) == 0);
-    QVERIFY(QFile::link(root + "/b.txt", root + "/link-file"));
-    QVERIFY(QFile::link(root + "/a", root + "/link-folder"));
-    QVERIFY(QFile::link(root + "/missing", root + "/link-dangling"));
+#ifdef Q_OS_UNIX
+    if (::mkfifo(QFile::encodeName(root + "/fifo").constData(), 0644) != 0)
+        qFatal("no FIFO made");
+#endif
+    return WalkFixtures::makeLink(root + "/link-file", root + "/b.txt", false)
+        && WalkFixtures::makeLink(root + "/link-folder", root + "/a", true)
+        && WalkFixtures::makeLink(root + "/link-dangling", root + "/missing", false);
 }
 
-const Entries treeWalk = {
-    {"B.txt", CFile::File},
-    {"a", CFile::Folder},
-    {"a/empty", CFile::Folder},
-    {"a/z.txt", CFile::File},
-    {"b.txt", CFile::File},
-    {"c d.txt", CFile::File},
-    {"fifo", CFile::Other},
-    {"link-dangling", CFile::Other},
-    {"link-file", CFile::File},
-    {"link-folder", CFile::Other},
-    {u"\u00e9.txt"_qs, CFile::File},
-    {"", CFile::End},
-};
+#define MAKE_TREE(root)                                                                              \
+    do {                                                                                             \
+        if (!makeTree(root))                                                                         \
+            QSKIP("the system makes no symbolic links here (Windows: developer mode or the privilege)"); \
+    } while (false)
 
+// The walk of makeTree's tree.
+Entries treeWalk()
+{
+    Entries entries = {
+        {capitalName, CFile::File},
+        {"a", CFile::Folder},
+        {"a/empty", CFile::Folder},
+        {"a/z.txt", CFile::File},
+        {"b.txt", CFile::File},
+        {"c d.txt", CFile::File},
+        {"fifo", CFile::Other},
+        {"link-dangling", CFile::Other},
+        {"link-file", CFile::File},
+        {"link-folder", CFile::Other},
+        {u"\u00e9.txt"_qs, CFile::File},
+        {"", CFile::End},
+    };
+#ifdef Q_OS_WIN
+    entries.removeAt(6); // Windows has no FIFOs
+    if (WalkFixtures::underWine())
+        entries.removeAt(6); // Wine lists no dangling link at all
+#endif
+    return entries;
+}
+
+// The descriptors a walk holds at most: those of the deepest levels FolderChain keeps open;
+// on Windows each folder's listing is closed before the walk goes on.
+#ifdef Q_OS_UNIX
+constexpr int mostHeldByWalk = int(FolderChain::MaxOpen);
+#else
+constexpr int mostHeldByWalk = 0;
+#endif
+// Deeper than FolderChain keeps open, and on Windows (two characters a level) past MAX_PATH.
+constexpr int deepBranchLevels = 192;
+
+#ifdef Q_OS_UNIX
 bool runningAsRoot()
 {
     return ::geteuid() == 0;
 }
+#endif
 
 } // namespace
 
@@ -105,12 +162,12 @@ private slots:
     void kindsAndOrder()
     {
         QTemporaryDir dir;
-        makeTree(dir.path());
+        MAKE_TREE(dir.path());
         CFile walker;
-        walker.setPath(dir.path());
-        Recorder rec(walker, dir.path());
+        walker.setPath(rootOf(dir));
+        Recorder rec(walker, rootOf(dir));
         QCOMPARE(walker.Run(), 0);
-        QCOMPARE(rec.entries, treeWalk);
+        QCOMPARE(rec.entries, treeWalk());
     }
 
     void rootWithTrailingSeparator()
@@ -118,11 +175,11 @@ private slots:
         QTemporaryDir dir;
         writeFile(dir.path() + "/f");
         CFile walker;
-        walker.setPath(dir.path() + "/");
+        walker.setPath(rootOf(dir) + QDir::separator());
         QStringList paths;
         connect(&walker, &CFile::ListProcess, this, [&](const QString &p, int, bool &) { paths << p; });
         QCOMPARE(walker.Run(), 0);
-        QCOMPARE(paths, QStringList({dir.path() + "/f", QString()}));
+        QCOMPARE(paths, QStringList({rootOf(dir, "f"), QString()}));
     }
 
     void badRoot_data()
@@ -138,8 +195,8 @@ private slots:
         QTemporaryDir dir;
         writeFile(dir.path() + "/file");
         CFile walker;
-        walker.setPath(relative.isEmpty() ? QString() : dir.path() + "/" + relative);
-        Recorder rec(walker, dir.path());
+        walker.setPath(relative.isEmpty() ? QString() : rootOf(dir, relative));
+        Recorder rec(walker, rootOf(dir));
         QCOMPARE(walker.Run(), -1);
         QCOMPARE(rec.entries, Entries({{"", CFile::End}}));
     }
@@ -150,22 +207,22 @@ private slots:
         QTest::addColumn<int>("stopAt");
         QTest::newRow("first") << 0;
         QTest::newRow("inside a folder") << 3;
-        QTest::newRow("last entry") << int(treeWalk.size() - 2);
+        QTest::newRow("last entry") << int(treeWalk().size() - 2);
     }
     void cancel()
     {
         QFETCH(int, stopAt);
         QTemporaryDir dir;
-        makeTree(dir.path());
+        MAKE_TREE(dir.path());
         CFile walker;
-        walker.setPath(dir.path());
-        Recorder rec(walker, dir.path());
+        walker.setPath(rootOf(dir));
+        Recorder rec(walker, rootOf(dir));
         rec.onEntry = [&](const Entry &) {
             if (rec.entries.size() == stopAt + 1)
                 walker.setCancel(true);
         };
         QCOMPARE(walker.Run(), -1);
-        Entries expected = treeWalk.mid(0, stopAt + 1);
+        Entries expected = treeWalk().mid(0, stopAt + 1);
         expected.append({"", CFile::End});
         QCOMPARE(rec.entries, expected);
         QVERIFY(walker.Cancel());
@@ -175,17 +232,17 @@ private slots:
         rec.entries.clear();
         rec.onEntry = nullptr;
         QCOMPARE(walker.Run(), 0);
-        QCOMPARE(rec.entries, treeWalk);
+        QCOMPARE(rec.entries, treeWalk());
     }
 
     void cancelledBeforeRun()
     {
         QTemporaryDir dir;
-        makeTree(dir.path());
+        MAKE_TREE(dir.path());
         CFile walker;
-        walker.setPath(dir.path());
+        walker.setPath(rootOf(dir));
         walker.setCancel(true);
-        Recorder rec(walker, dir.path());
+        Recorder rec(walker, rootOf(dir));
         QCOMPARE(walker.Run(), -1);
         QCOMPARE(rec.entries, Entries({{"", CFile::End}}));
     }
@@ -194,10 +251,10 @@ private slots:
     void nestedRun()
     {
         QTemporaryDir dir;
-        makeTree(dir.path());
+        MAKE_TREE(dir.path());
         CFile walker;
-        walker.setPath(dir.path());
-        Recorder rec(walker, dir.path());
+        walker.setPath(rootOf(dir));
+        Recorder rec(walker, rootOf(dir));
         int nestedResult = 1;
         bool nested = false;
         rec.onEntry = [&](const Entry &e) {
@@ -208,7 +265,7 @@ private slots:
         };
         QCOMPARE(walker.Run(), 0);
         QCOMPARE(nestedResult, 0);
-        Entries expected = treeWalk.mid(0, 3) + treeWalk + treeWalk.mid(3);
+        Entries expected = treeWalk().mid(0, 3) + treeWalk() + treeWalk().mid(3);
         QCOMPARE(rec.entries, expected);
     }
 
@@ -216,10 +273,10 @@ private slots:
     void nestedRunAfterStop()
     {
         QTemporaryDir dir;
-        makeTree(dir.path());
+        MAKE_TREE(dir.path());
         CFile walker;
-        walker.setPath(dir.path());
-        Recorder rec(walker, dir.path());
+        walker.setPath(rootOf(dir));
+        Recorder rec(walker, rootOf(dir));
         bool nested = false;
         rec.onEntry = [&](const Entry &e) {
             if (e.path == "a" && !nested) {
@@ -232,7 +289,7 @@ private slots:
                 walker.setCancel(true); // as the search window does at every end
         };
         QCOMPARE(walker.Run(), -1);
-        Entries expected = treeWalk.mid(0, 2) + treeWalk;
+        Entries expected = treeWalk().mid(0, 2) + treeWalk();
         expected.append({"", CFile::End});
         QCOMPARE(rec.entries, expected);
     }
@@ -240,9 +297,9 @@ private slots:
     void walkerDestroyedByHandler()
     {
         QTemporaryDir dir;
-        makeTree(dir.path());
+        MAKE_TREE(dir.path());
         auto *walker = new CFile;
-        walker->setPath(dir.path());
+        walker->setPath(rootOf(dir));
         int seen = 0;
         connect(walker, &CFile::ListProcess, this, [&](const QString &, int, bool &) {
             if (++seen == 2)
@@ -256,23 +313,25 @@ private slots:
     void vanishingFolder()
     {
         QTemporaryDir dir;
-        makeTree(dir.path());
+        MAKE_TREE(dir.path());
         CFile walker;
-        walker.setPath(dir.path());
-        Recorder rec(walker, dir.path());
+        walker.setPath(rootOf(dir));
+        Recorder rec(walker, rootOf(dir));
         rec.onEntry = [&](const Entry &e) {
-            if (e.path == "B.txt")
+            if (e.path == capitalName)
                 QVERIFY(QDir(dir.path() + "/a").removeRecursively());
         };
         QCOMPARE(walker.Run(), 0);
-        Entries expected = treeWalk;
+        Entries expected = treeWalk();
         expected.removeAt(2); // a/empty
         expected.removeAt(2); // a/z.txt
         QCOMPARE(rec.entries, expected);
     }
 
+#ifdef Q_OS_UNIX
     // A folder that cannot be opened is reported, but not entered; the walk goes on.
     // Root reads every folder, so as root the check runs again as the user nobody.
+    // POSIX only: it is made with permission bits and checked as another user.
     void unreadableFolder()
     {
         const QByteArray fixture = qgetenv("KTR_TEST_UNREADABLE_FIXTURE");
@@ -322,19 +381,21 @@ private slots:
             ::chmod(QFile::encodeName(root + "/locked-root").constData(), 0755);
         }
     }
+#endif
 
-    // No recursion, and no path limit: every level of a tree far deeper than PATH_MAX is
-    // walked, the file at its bottom is reported, and the descriptors held stay few.
+    // No recursion, and no path limit: every level of a tree far deeper than the system's
+    // path limit is walked, the file at its bottom is reported, and the descriptors (Windows:
+    // handles) held stay few.
     void deepTree()
     {
         QTemporaryDir dir;
-        const int depth = 10000;
-        const QByteArray bottom = WalkFixtures::makeChain(dir.path(), depth, "d", "bottom.txt", "x");
+        const int depth = WalkFixtures::deepLevels();
+        const QString bottom = WalkFixtures::makeChain(dir.path(), depth, "d", "bottom.txt", "x");
         QVERIFY(!bottom.isEmpty());
         writeFile(dir.path() + "/z.txt");
 
         CFile walker;
-        walker.setPath(dir.path());
+        walker.setPath(rootOf(dir));
         int folders = 0;
         int mostDescriptors = 0;
         QStringList files;
@@ -343,15 +404,15 @@ private slots:
             if (kind == CFile::File)
                 files << p;
             if (folders % 500 == 0)
-                mostDescriptors = qMax(mostDescriptors, WalkFixtures::openDescriptors());
+                mostDescriptors = qMax(mostDescriptors, WalkFixtures::openHandles());
         });
-        const int before = WalkFixtures::openDescriptors();
+        const int before = WalkFixtures::openHandles();
         QCOMPARE(walker.Run(), 0);
         QCOMPARE(folders, depth);
-        QCOMPARE(files, QStringList({QFile::decodeName(bottom) + "/bottom.txt", dir.path() + "/z.txt"}));
-        QVERIFY2(mostDescriptors <= before + int(FolderChain::MaxOpen) + 2,
+        QCOMPARE(files, QStringList({WalkFixtures::native(bottom + "/bottom.txt"), rootOf(dir, "z.txt")}));
+        QVERIFY2(mostDescriptors <= before + mostHeldByWalk + 2,
                  qPrintable(QStringLiteral("%1 descriptors, %2 before").arg(mostDescriptors).arg(before)));
-        QCOMPARE(WalkFixtures::openDescriptors(), before);
+        QCOMPARE(WalkFixtures::openHandles(), before);
         QVERIFY(WalkFixtures::removeTree(dir.path() + "/d"));
     }
 
@@ -360,19 +421,19 @@ private slots:
     void foldersAfterADeepBranch()
     {
         QTemporaryDir dir;
-        const int depth = int(FolderChain::MaxOpen) * 3;
+        const int depth = deepBranchLevels;
         QString level = dir.path();
         QStringList expected;
         for (int k = 0; k < depth; ++k) {
             writeFile(level + "/b/x.txt");
-            expected << level + "/b/x.txt";
+            expected << WalkFixtures::native(level + "/b/x.txt");
             level += "/a";
         }
         QVERIFY(QDir().mkpath(level));
         std::reverse(expected.begin(), expected.end()); // the deepest "b" comes first
 
         CFile walker;
-        walker.setPath(dir.path());
+        walker.setPath(rootOf(dir));
         QStringList files;
         connect(&walker, &CFile::ListProcess, this, [&](const QString &p, int kind, bool &) {
             if (kind == CFile::File)
@@ -382,6 +443,7 @@ private slots:
         QCOMPARE(files, expected);
     }
 
+#ifdef Q_OS_UNIX
     // Names are bytes: two names that differ only in a byte that is not UTF-8 are two entries,
     // in byte order, each with its own lossless name, and a folder so named is entered.
     void namesThatAreNotUtf8()
@@ -394,8 +456,8 @@ private slots:
         QVERIFY(WalkFixtures::writeNative(root + "/d\x80/in.txt", "in"));
 
         CFile walker;
-        walker.setPath(dir.path());
-        Recorder rec(walker, dir.path());
+        walker.setPath(rootOf(dir));
+        Recorder rec(walker, rootOf(dir));
         QCOMPARE(walker.Run(), 0);
         QCOMPARE(rec.entries, Entries({{NativePath::fromNative("a\xfe.txt"), CFile::File},
                                        {NativePath::fromNative("a\xff.txt"), CFile::File},
@@ -408,6 +470,24 @@ private slots:
         QCOMPARE(listed.size(), size_t(3));
         QCOMPARE(NativePath::toNative(CFile::EntryPath(dir.path(), listed[1].name)), root + "/a\xff.txt");
         QVERIFY(WalkFixtures::removeTree(dir.path())); // QTemporaryDir cannot name them
+    }
+#endif
+
+    // Names are listed in the order of their code points, whatever the platform keeps them in
+    // (UTF-8 bytes, UTF-16 units): U+FF5E comes before U+1F600, whose UTF-16 form starts with
+    // a surrogate (U+D83D) that UTF-16 order would put first.
+    void codePointOrder()
+    {
+        QTemporaryDir dir;
+        const QStringList names = {u"aZ.txt"_qs, u"a\u00e9.txt"_qs, u"a\uff5e.txt"_qs, u"a\U0001F600.txt"_qs};
+        for (auto it = names.crbegin(); it != names.crend(); ++it)
+            writeFile(dir.path() + '/' + *it);
+        std::vector<CFile::Entry> listed;
+        QVERIFY(CFile::ListFolder(rootOf(dir), listed));
+        QStringList order;
+        for (const CFile::Entry &entry : listed)
+            order << entry.name;
+        QCOMPARE(order, names);
     }
 
     // A root that is a link to a folder is walked as that folder, under the path as given;
@@ -430,15 +510,16 @@ private slots:
         writeFile(dir.path() + "/real/f.txt");
         writeFile(dir.path() + "/real/sub/g.txt");
         writeFile(dir.path() + "/other/h.txt");
-        QVERIFY(QFile::link(dir.path() + "/other", dir.path() + "/real/inner"));
-        QVERIFY(QFile::link("real", dir.path() + "/link"));
-        QVERIFY(QFile::link("link", dir.path() + "/link-to-link"));
-        QVERIFY(QFile::link("real/f.txt", dir.path() + "/link-to-file"));
-        QVERIFY(QFile::link("nothing", dir.path() + "/dangling"));
+        if (!WalkFixtures::makeLink(dir.path() + "/real/inner", dir.path() + "/other", true))
+            QSKIP("the system makes no symbolic links here (Windows: developer mode or the privilege)");
+        QVERIFY(WalkFixtures::makeLink(dir.path() + "/link", "real", true));
+        QVERIFY(WalkFixtures::makeLink(dir.path() + "/link-to-link", "link", true));
+        QVERIFY(WalkFixtures::makeLink(dir.path() + "/link-to-file", "real/f.txt", false));
+        QVERIFY(WalkFixtures::makeLink(dir.path() + "/dangling", "nothing", false));
 
         CFile walker;
-        walker.setPath(dir.path() + "/" + root);
-        Recorder rec(walker, dir.path() + "/" + root);
+        walker.setPath(rootOf(dir, root));
+        Recorder rec(walker, rootOf(dir, root));
         QCOMPARE(walker.Run(), result);
         if (result != 0) {
             QCOMPARE(rec.entries, Entries({{"", CFile::End}}));
@@ -452,11 +533,60 @@ private slots:
 
         // The engine's own listing of a root does the same, and of any other folder does not.
         std::vector<CFile::Entry> listed;
-        QVERIFY(CFile::ListFolder(dir.path() + "/" + root, listed, true));
+        QVERIFY(CFile::ListFolder(rootOf(dir, root), listed, true));
         QCOMPARE(listed.size(), size_t(3));
         if (!root.endsWith('/'))
-            QVERIFY(!CFile::ListFolder(dir.path() + "/" + root, listed, false));
+            QVERIFY(!CFile::ListFolder(rootOf(dir, root), listed, false));
     }
+
+#ifdef Q_OS_WIN
+    // A junction is a reparse point like a folder link: listed, not walked into, and not listed
+    // as a folder met below the root; as the root it is walked as its folder.
+    void junctionNotWalked()
+    {
+        QTemporaryDir dir;
+        writeFile(dir.path() + "/real/f.txt");
+        if (!WalkFixtures::makeJunction(dir.path() + "/real/up", dir.path()))
+            QSKIP("the system makes no junctions here (Wine 8 has no FSCTL_SET_REPARSE_POINT)");
+        CFile walker;
+        walker.setPath(rootOf(dir));
+        Recorder rec(walker, rootOf(dir));
+        QCOMPARE(walker.Run(), 0);
+        QCOMPARE(rec.entries, Entries({{"real", CFile::Folder}, {"real/f.txt", CFile::File},
+                                       {"real/up", CFile::Other}, {"", CFile::End}}));
+        std::vector<CFile::Entry> listed;
+        QVERIFY(!CFile::ListFolder(rootOf(dir, "real/up"), listed, false));
+        QVERIFY(CFile::ListFolder(rootOf(dir, "real/up"), listed, true));
+        QCOMPARE(listed.size(), size_t(1));
+    }
+
+    // Windows names are UTF-16 and may hold an unpaired surrogate: it is listed as that very
+    // unit, and the reported path names the same file again.
+    void unpairedSurrogateName()
+    {
+        QTemporaryDir dir;
+        QString name = QStringLiteral("a?.txt");
+        name[1] = QChar(char16_t(0xD800));
+        const QString path = rootOf(dir, name);
+        const HANDLE file = ::CreateFileW(reinterpret_cast<const wchar_t *>(NativePath::toWin32Long(path).utf16()),
+                                          GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+        if (file == INVALID_HANDLE_VALUE && WalkFixtures::underWine())
+            QSKIP("Wine keeps names as UTF-8 on Unix and refuses an unpaired surrogate");
+        QVERIFY(file != INVALID_HANDLE_VALUE);
+        ::CloseHandle(file);
+        writeFile(dir.path() + "/ab");
+        std::vector<CFile::Entry> listed;
+        QVERIFY(CFile::ListFolder(rootOf(dir), listed));
+        QCOMPARE(listed.size(), size_t(2));
+        QCOMPARE(listed[0].name, u"ab"_qs);
+        QCOMPARE(listed[1].name, name);
+        const QString reported = CFile::EntryPath(rootOf(dir), listed[1].name);
+        QCOMPARE(reported, path);
+        QVERIFY(::GetFileAttributesW(reinterpret_cast<const wchar_t *>(NativePath::toWin32Long(reported).utf16()))
+                != INVALID_FILE_ATTRIBUTES);
+        QVERIFY(WalkFixtures::removeTree(path));
+    }
+#endif
 };
 
 QTEST_GUILESS_MAIN(TestCFile)

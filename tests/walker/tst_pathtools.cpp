@@ -3,17 +3,37 @@
 #include "NativePath.h"
 #include "WalkFixtures.h"
 
+#include <QDir>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QThread>
 
+#ifdef Q_OS_WIN
+#include <windows.h>
+#else
 #include <cerrno>
 #include <climits>
 #include <fcntl.h>
 #include <unistd.h>
+#endif
 
 namespace {
 
+#ifdef Q_OS_WIN
+// The first bytes of the file at path, opened through its long form.
+QByteArray readAllAt(const QString &path)
+{
+    const HANDLE file = ::CreateFileW(reinterpret_cast<const wchar_t *>(NativePath::toWin32Long(path).utf16()),
+                                      GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+    if (file == INVALID_HANDLE_VALUE)
+        return QByteArray("<open failed: ") + QByteArray::number(quint32(::GetLastError())) + '>';
+    char buffer[256];
+    DWORD n = 0;
+    const bool ok = ::ReadFile(file, buffer, sizeof buffer, &n, nullptr);
+    ::CloseHandle(file);
+    return QByteArray(buffer, ok ? int(n) : 0);
+}
+#else
 QString withEscapes(std::initializer_list<char16_t> units)
 {
     QString text;
@@ -32,6 +52,7 @@ QByteArray readAllAt(const QByteArray &native)
     ::close(fd);
     return QByteArray(buffer, n < 0 ? 0 : int(n));
 }
+#endif
 
 } // namespace
 
@@ -84,6 +105,8 @@ private slots:
         QTEST(source, "rest");
     }
 
+#ifdef Q_OS_UNIX
+    // POSIX only, as the escapes are: Windows names are UTF-16 and pass through unchanged.
     // Every byte string becomes a text that gives exactly its bytes back: valid UTF-8 as its
     // characters, each byte of an invalid sequence as its own escape, and no more than that.
     void nativeRoundTrip_data()
@@ -139,7 +162,7 @@ private slots:
     void longPaths()
     {
         QTemporaryDir dir;
-        const QByteArray bottom = WalkFixtures::makeChain(dir.path(), 1500, "level", "f.txt", "first");
+        const QByteArray bottom = NativePath::toNative(WalkFixtures::makeChain(dir.path(), 1500, "level", "f.txt", "first"));
         QVERIFY(bottom.size() > 2 * PATH_MAX);
         const QByteArray file = bottom + "/f.txt";
         QCOMPARE(readAllAt(file), QByteArray("first"));
@@ -160,10 +183,66 @@ private slots:
 
         QVERIFY(WalkFixtures::removeTree(dir.path() + "/level"));
         QCOMPARE(readAllAt(file), QByteArray("<open failed: ") + QByteArray::number(ENOENT) + '>');
-        QCOMPARE(WalkFixtures::makeChain(dir.path(), 1500, "level", "f.txt", "second"), bottom);
+        QCOMPARE(NativePath::toNative(WalkFixtures::makeChain(dir.path(), 1500, "level", "f.txt", "second")), bottom);
         QCOMPARE(readAllAt(file), QByteArray("second"));
         QVERIFY(WalkFixtures::removeTree(dir.path() + "/level"));
     }
+#else
+    // The long form reaches paths past MAX_PATH: an absolute path with '\\', "." and ".."
+    // resolved, repeated separators merged, the names themselves (a trailing dot or space too)
+    // kept exactly; the root of a drive keeps its separator, and ".." stops at a share.
+    void win32Long_data()
+    {
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("drive path") << R"(C:\data\a.txt)" << R"(\\?\C:\data\a.txt)";
+        QTest::newRow("forward slashes") << "C:/data/sub/" << R"(\\?\C:\data\sub)";
+        QTest::newRow("drive root") << R"(C:\)" << R"(\\?\C:\)";
+        QTest::newRow("dots") << R"(C:\a\.\b\..\c)" << R"(\\?\C:\a\c)";
+        QTest::newRow("above the root") << R"(C:\a\..\..\b)" << R"(\\?\C:\b)";
+        QTest::newRow("repeated separators") << R"(C:\\a\\\b)" << R"(\\?\C:\a\b)";
+        QTest::newRow("names kept") << R"(C:\a.\b \c..)" << R"(\\?\C:\a.\b \c..)";
+        QTest::newRow("share") << R"(\\server\share\x\y.txt)" << R"(\\?\UNC\server\share\x\y.txt)";
+        QTest::newRow("share root") << R"(\\server\share)" << R"(\\?\UNC\server\share)";
+        QTest::newRow("above a share") << R"(\\server\share\..\x)" << R"(\\?\UNC\server\share\x)";
+        QTest::newRow("already long") << R"(\\?\C:\a\..\b.)" << R"(\\?\C:\a\..\b.)";
+        QTest::newRow("device") << R"(\\.\pipe\x)" << R"(\\.\pipe\x)";
+    }
+    void win32Long()
+    {
+        QFETCH(QString, path);
+        QFETCH(QString, expected);
+        QCOMPARE(NativePath::toWin32Long(path), expected);
+    }
+
+    // A relative path is taken from the working folder.
+    void win32LongRelative()
+    {
+        QCOMPARE(NativePath::toWin32Long(QStringLiteral("sub\\f.txt")),
+                 NativePath::toWin32Long(QDir::currentPath() + QStringLiteral("/sub/f.txt")));
+    }
+
+    // A file far past MAX_PATH is read through its long form, on any thread, and a tree
+    // removed and made again is read as it is now.
+    void longPaths()
+    {
+        QTemporaryDir dir;
+        const QString bottom = WalkFixtures::makeChain(dir.path(), 150, "level", "f.txt", "first");
+        QVERIFY(bottom.size() > 3 * MAX_PATH);
+        const QString file = bottom + QStringLiteral("\\f.txt");
+        QCOMPARE(readAllAt(file), QByteArray("first"));
+        QByteArray seenByThread;
+        QScopedPointer<QThread> thread(QThread::create([&] { seenByThread = readAllAt(file); }));
+        thread->start();
+        QVERIFY(thread->wait(10000));
+        QCOMPARE(seenByThread, QByteArray("first"));
+        QVERIFY(WalkFixtures::removeTree(dir.path() + "/level"));
+        QVERIFY(readAllAt(file).startsWith("<open failed"));
+        QCOMPARE(WalkFixtures::makeChain(dir.path(), 150, "level", "f.txt", "second"), bottom);
+        QCOMPARE(readAllAt(file), QByteArray("second"));
+        QVERIFY(WalkFixtures::removeTree(dir.path() + "/level"));
+    }
+#endif
 };
 
 QTEST_GUILESS_MAIN(TestPathTools)

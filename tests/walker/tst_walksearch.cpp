@@ -9,8 +9,6 @@
 #include <QTemporaryDir>
 #include <QTest>
 
-#include <sys/stat.h>
-
 namespace {
 
 struct Hit
@@ -57,8 +55,8 @@ private slots:
     void initTestCase()
     {
         PendingMessages::setSliceMs(0);
-        // Made once: making and removing 10,000 levels takes longer than searching them.
-        m_deepBottom = WalkFixtures::makeChain(m_deep.path(), 10000, "d", "bottom.txt", "a needle\n");
+        // Made once: making and removing the levels takes longer than searching them.
+        m_deepBottom = WalkFixtures::makeChain(m_deep.path(), WalkFixtures::deepLevels(), "d", "bottom.txt", "a needle\n");
         QVERIFY(!m_deepBottom.isEmpty());
     }
     void cleanupTestCase() { QVERIFY(WalkFixtures::removeTree(m_deep.path() + "/d")); }
@@ -70,6 +68,8 @@ private slots:
         QTest::newRow("look-ahead") << true;
     }
 
+#ifdef Q_OS_UNIX
+    // POSIX only: Windows names are UTF-16 (tst_cfile checks an unpaired surrogate there).
     // Two names that differ only in a byte that is not UTF-8: each file is searched under its
     // own name, with its own text, and each hit's path reads that very file again.
     void namesThatAreNotUtf8_data() { bothWays_data(); }
@@ -93,16 +93,18 @@ private slots:
         }
         QVERIFY(WalkFixtures::removeTree(dir.path())); // QTemporaryDir cannot name them
     }
+#endif
 
-    // A file 10,000 folders down, far past PATH_MAX, is read and its hit reported.
+    // A file thousands of characters down, far past the system's path limit, is read and its
+    // hit reported.
     void deepTree_data() { bothWays_data(); }
     void deepTree()
     {
         QFETCH(bool, lookAhead);
         int result = 1;
-        const QList<Hit> hits = search(m_deep.path(), lookAhead, &result);
+        const QList<Hit> hits = search(WalkFixtures::native(m_deep.path()), lookAhead, &result);
         QCOMPARE(result, 0);
-        QCOMPARE(hits, QList<Hit>({{"a needle", QFile::decodeName(m_deepBottom) + "/bottom.txt"}}));
+        QCOMPARE(hits, QList<Hit>({{"a needle", WalkFixtures::native(m_deepBottom + "/bottom.txt")}}));
     }
 
     // A linked root is searched as its folder, under the path as given; a link to a folder
@@ -114,20 +116,23 @@ private slots:
         QTemporaryDir dir;
         QVERIFY(QDir().mkpath(dir.path() + "/real"));
         QVERIFY(QDir().mkpath(dir.path() + "/other"));
-        QVERIFY(WalkFixtures::writeNative(QFile::encodeName(dir.path() + "/real/f.txt"), "needle"));
-        QVERIFY(WalkFixtures::writeNative(QFile::encodeName(dir.path() + "/other/h.txt"), "needle"));
-        QVERIFY(QFile::link(dir.path() + "/other", dir.path() + "/real/inner"));
-        QVERIFY(QFile::link("real", dir.path() + "/link"));
+        for (const char *name : {"/real/f.txt", "/other/h.txt"}) {
+            QFile file(dir.path() + name);
+            QVERIFY(file.open(QIODevice::WriteOnly) && file.write("needle") == 6);
+        }
+        if (!WalkFixtures::makeLink(dir.path() + "/real/inner", dir.path() + "/other", true))
+            QSKIP("the system makes no symbolic links here (Windows: developer mode or the privilege)");
+        QVERIFY(WalkFixtures::makeLink(dir.path() + "/link", "real", true));
 
         int result = 1;
-        const QList<Hit> hits = search(dir.path() + "/link", lookAhead, &result);
+        const QList<Hit> hits = search(WalkFixtures::native(dir.path() + "/link"), lookAhead, &result);
         QCOMPARE(result, 0);
-        QCOMPARE(hits, QList<Hit>({{"needle", dir.path() + "/link/f.txt"}}));
+        QCOMPARE(hits, QList<Hit>({{"needle", WalkFixtures::native(dir.path() + "/link/f.txt")}}));
     }
 
 private:
     QTemporaryDir m_deep;
-    QByteArray m_deepBottom;
+    QString m_deepBottom;
 };
 
 QTEST_GUILESS_MAIN(TestWalkSearch)

@@ -1,5 +1,7 @@
 #include "WalkFixtures.h"
 
+#include "NativePath.h"
+
 #include <QFile>
 #include <QProcess>
 
@@ -20,27 +22,38 @@ bool writeNative(const QByteArray &native, const QByteArray &bytes)
     return ::close(fd) == 0 && ok;
 }
 
-QByteArray makeChain(const QString &root, int depth, const QByteArray &name, const QByteArray &leaf,
-                     const QByteArray &bytes)
+QString native(const QString &path)
 {
-    QByteArray path = QFile::encodeName(root);
+    return path;
+}
+
+int deepLevels()
+{
+    return 10000;
+}
+
+QString makeChain(const QString &root, int depth, const QString &name, const QString &leaf, const QByteArray &bytes)
+{
+    // Each level made and opened relative to the one above: no path limit on the way down.
+    const QByteArray nativeName = NativePath::toNative(name);
+    QByteArray path = NativePath::toNative(root);
     int fd = ::open(path.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     for (int k = 0; k < depth && fd >= 0; ++k) {
-        const int child = ::mkdirat(fd, name.constData(), 0755) == 0
-            ? ::openat(fd, name.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)
+        const int child = ::mkdirat(fd, nativeName.constData(), 0755) == 0
+            ? ::openat(fd, nativeName.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)
             : -1;
         ::close(fd);
         fd = child;
-        path += '/' + name;
+        path += '/' + nativeName;
     }
     if (fd < 0)
-        return QByteArray();
-    const int file = ::openat(fd, leaf.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+        return QString();
+    const int file = ::openat(fd, NativePath::toNative(leaf).constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
     const bool ok = file >= 0 && ::write(file, bytes.constData(), size_t(bytes.size())) == ssize_t(bytes.size());
     if (file >= 0)
         ::close(file);
     ::close(fd);
-    return ok ? path : QByteArray();
+    return ok ? NativePath::fromNative(path) : QString();
 }
 
 bool removeTree(const QString &path)
@@ -49,12 +62,17 @@ bool removeTree(const QString &path)
     return QProcess::execute(QStringLiteral("rm"), {QStringLiteral("-rf"), path}) == 0;
 }
 
-int openDescriptors()
+int openHandles()
 {
     int count = 0;
     for ([[maybe_unused]] const auto &entry : std::filesystem::directory_iterator("/proc/self/fd"))
         ++count;
     return count;
+}
+
+bool makeLink(const QString &link, const QString &target, bool)
+{
+    return ::symlink(NativePath::toNative(target).constData(), NativePath::toNative(link).constData()) == 0;
 }
 
 } // namespace WalkFixtures
