@@ -8,11 +8,16 @@
 #include "Messages.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
 
 #include <memory>
+
+#ifdef _WIN32
+#include <qt_windows.h>
+#endif
 
 namespace {
 
@@ -59,9 +64,13 @@ private slots:
     void joinGivesArgumentsBack();
     void argvReachesTheBoxes_data();
     void argvReachesTheBoxes();
+#ifdef _WIN32
+    void systemCommandLine();
+#endif
 
 private:
-    // c:\ and d:\ of the table stand for two fixture folders wherever a window uses them.
+    // c:\ and d:\ of the table stand for two fixture folders wherever a window uses them
+    // (named with the platform's separators, as a user types a root).
     QString rooted(QString s) const;
 
     QTemporaryDir m_dir;
@@ -105,8 +114,8 @@ void TestCommandLine::cleanup()
 
 QString TestCommandLine::rooted(QString s) const
 {
-    return s.replace(QStringLiteral("c:\\"), m_dir.filePath(QStringLiteral("c/")))
-        .replace(QStringLiteral("d:\\"), m_dir.filePath(QStringLiteral("d/")));
+    return s.replace(QStringLiteral("c:\\"), QDir::toNativeSeparators(m_dir.filePath(QStringLiteral("c/"))))
+        .replace(QStringLiteral("d:\\"), QDir::toNativeSeparators(m_dir.filePath(QStringLiteral("d/"))));
 }
 
 void TestCommandLine::table_data()
@@ -274,9 +283,12 @@ void TestCommandLine::argvReachesTheBoxes_data()
                                              QStringLiteral("検索　語"), QStringLiteral("t")}
                               << Windows{{QStringLiteral("/ホーム/日本語 フォルダ"), QStringLiteral("*.テキスト"),
                                           QStringLiteral("検索　語"), true}};
-    // A folder whose name is not UTF-8 keeps its byte, as the walker names it.
+#ifndef _WIN32
+    // A folder whose name is not UTF-8 keeps its byte, as the walker names it (Windows names
+    // are UTF-16, and its program reads the command-line text, not argv).
     const QString oddRoot = QStringLiteral("/x/a") + QChar(TextEscape::escape(0xFF)) + QStringLiteral("b");
     QTest::newRow("byte that is not UTF-8") << QStringList{oddRoot, "*.c", "k"} << Windows{{oddRoot, "*.c", "k"}};
+#endif
     QTest::newRow("looks like Qt's options") << QStringList{"-style", "-reverse", "-platform", "x", "/y", "-title", "-session"}
                                              << Windows{{"-style", "-reverse", "-platform"}, {"/y", "-title", "-session"}};
 }
@@ -311,6 +323,21 @@ void TestCommandLine::argvReachesTheBoxes()
     }
     QVERIFY(m_messages.isEmpty());
 }
+
+#ifdef _WIN32
+// The program reads the command-line text the system holds, not argv: after the program's
+// name it is what Qt cut into this test's own arguments.
+void TestCommandLine::systemCommandLine()
+{
+    const QStringList own = QCoreApplication::arguments().mid(1);
+    const QString line = QString::fromWCharArray(GetCommandLineW());
+    QVERIFY(line.endsWith(Module1::CommandLineText()));
+    QVERIFY2(!Module1::CommandLineText().contains(QCoreApplication::applicationFilePath().section(u'/', -1)),
+             qPrintable(Module1::CommandLineText()));
+    const char *const ignored[] = {"not", "these", nullptr};
+    QCOMPARE(Module1::CommandLineArguments(2, ignored), own);
+}
+#endif
 
 QTEST_MAIN(TestCommandLine)
 #include "tst_commandline.moc"

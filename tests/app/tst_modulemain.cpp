@@ -13,6 +13,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QDir>
 #include <QFile>
 #include <QListView>
 #include <QMenuBar>
@@ -263,7 +264,8 @@ void TestModuleMain::windowClosedDuringItsSearch()
     }
     LastWindowWatcher watcher;
     QSignalSpy spy(&watcher, &LastWindowWatcher::lastWindowClosed);
-    m_bar = ModuleMain::Main({dir.path(), "*.txt", "kw"});
+    // Roots as a user types them: with the platform's separators.
+    m_bar = ModuleMain::Main({QDir::toNativeSeparators(dir.path()), "*.txt", "kw"});
     const QPointer<FormMain> search = m_bar->findChild<FormMain *>();
     QVERIFY(search);
     QVERIFY(QTest::qWaitForWindowExposed(search));
@@ -291,13 +293,13 @@ void TestModuleMain::resultRowOpensViewer()
 {
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
-    const QString path = dir.filePath(QStringLiteral("a.txt"));
+    const QString path = QDir::toNativeSeparators(dir.filePath(QStringLiteral("a.txt")));
     {
         QFile file(path);
         QVERIFY(file.open(QIODevice::WriteOnly));
         file.write("first line\r\nthe Needle here\r\n");
     }
-    m_bar = ModuleMain::Main({"/q", dir.path(), "*.txt", "needle"});
+    m_bar = ModuleMain::Main({"/q", QDir::toNativeSeparators(dir.path()), "*.txt", "needle"});
     FormMain *search = m_bar->findChild<FormMain *>();
     QVERIFY(search);
     QCOMPARE(search->ListMainCount(), 1);

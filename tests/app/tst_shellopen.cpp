@@ -1,6 +1,8 @@
 #include "ShellOpen.h"
 
+#include <QCoreApplication>
 #include <QDesktopServices>
+#include <QDir>
 #include <QFile>
 #include <QGuiApplication>
 #include <QTemporaryDir>
@@ -30,8 +32,12 @@ private slots:
     void failures();
     void programGetsParametersAsOneArgument_data();
     void programGetsParametersAsOneArgument();
+#ifndef _WIN32
+    // On Windows a folder or document goes to Explorer or the program its type is associated
+    // with; the test would start those, so there the program case shows the call.
     void folderAndDocumentGoToTheDesktop_data();
     void folderAndDocumentGoToTheDesktop();
+#endif
     void handlerReceivesTheCall();
 
 private:
@@ -52,6 +58,15 @@ void TestShellOpen::cleanupTestCase()
     QDesktopServices::unsetUrlHandler(QStringLiteral("file"));
 }
 
+#ifdef _WIN32
+// The probe program beside the test, which writes the command-line text it was started with.
+QString TestShellOpen::writeScript()
+{
+    const QString probe = QCoreApplication::applicationDirPath() + QStringLiteral("/shellopen_probe.exe");
+    qputenv("KTR_SHELLOPEN_OUT", QDir::toNativeSeparators(m_dir.filePath(QStringLiteral("args"))).toUtf8());
+    return QFile::exists(probe) ? QDir::toNativeSeparators(probe) : QString();
+}
+#else
 // A program that writes the number of its arguments and each of them on a line of its own,
 // then renames the file into place, so a reader never sees half of it.
 QString TestShellOpen::writeScript()
@@ -68,25 +83,34 @@ QString TestShellOpen::writeScript()
     }
     return script;
 }
+#endif
 
 void TestShellOpen::failures_data()
 {
     QTest::addColumn<QString>("file");
-    QTest::addColumn<int>("result");
+    QTest::addColumn<QList<int>>("results"); // the shell's codes for the failure
 
-    QTest::newRow("empty name") << QString() << 2;
-    QTest::newRow("missing file") << QStringLiteral("no such file.txt") << 2;
-    QTest::newRow("missing folder") << QStringLiteral("no such folder/x.txt") << 3;
+#ifdef _WIN32
+    // The shell's own codes: Windows tells a missing folder by 3, Wine by 2. An empty name is
+    // left out: the Windows shell may open the current folder for it.
+    QTest::newRow("missing file") << QStringLiteral("no such file.txt") << QList<int>{2};
+    QTest::newRow("missing folder") << QStringLiteral("no such folder\\x.txt") << QList<int>{2, 3};
+#else
+    QTest::newRow("empty name") << QString() << QList<int>{2};
+    QTest::newRow("missing file") << QStringLiteral("no such file.txt") << QList<int>{2};
+    QTest::newRow("missing folder") << QStringLiteral("no such folder/x.txt") << QList<int>{3};
+#endif
 }
 
 void TestShellOpen::failures()
 {
     QFETCH(QString, file);
-    QFETCH(int, result);
+    QFETCH(QList<int>, results);
 
-    const QString target = file.isEmpty() ? file : m_dir.filePath(file);
+    const QString target = file.isEmpty() ? file : QDir::toNativeSeparators(m_dir.filePath(file));
     m_catcher.urls.clear();
-    QCOMPARE(Module1::ShellOpen(target, QString()), result);
+    const int result = Module1::ShellOpen(target, QString());
+    QVERIFY2(results.contains(result), qPrintable(QString::number(result)));
     QVERIFY(m_catcher.urls.isEmpty());
 }
 
@@ -95,11 +119,20 @@ void TestShellOpen::programGetsParametersAsOneArgument_data()
     QTest::addColumn<QString>("parameters");
     QTest::addColumn<QByteArray>("received");
 
-    // No quotation marks are added and the text is not split at its spaces.
+    // No quotation marks are added and the text is not split at its spaces: on Windows the
+    // program is given the text after its own name, as it is; elsewhere one argument.
+#ifdef _WIN32
+    QTest::newRow("path with spaces") << QStringLiteral("C:\\my docs\\a b.txt") << QByteArray("C:\\my docs\\a b.txt");
+    QTest::newRow("quoted path") << QStringLiteral("\"C:\\my docs\\a b.txt\"") << QByteArray("\"C:\\my docs\\a b.txt\"");
+    QTest::newRow("non-ASCII") << QStringLiteral("C:\\日本語 \U0001F408.txt")
+                               << QStringLiteral("C:\\日本語 \U0001F408.txt").toUtf8();
+    QTest::newRow("none") << QString() << QByteArray();
+#else
     QTest::newRow("path with spaces") << QStringLiteral("/home/me/my docs/a b.txt")
                                       << QByteArray("1\n/home/me/my docs/a b.txt\n");
     QTest::newRow("non-ASCII") << QStringLiteral("/tmp/日本語.txt") << QStringLiteral("1\n/tmp/日本語.txt\n").toUtf8();
     QTest::newRow("none") << QString() << QByteArray("0\n");
+#endif
 }
 
 void TestShellOpen::programGetsParametersAsOneArgument()
@@ -119,9 +152,25 @@ void TestShellOpen::programGetsParametersAsOneArgument()
     QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(out), 20000);
     QFile file(out);
     QVERIFY(file.open(QIODevice::ReadOnly));
+#ifdef _WIN32
+    // The shell writes the program's name first, quoted when it holds a space, then the text.
+    QByteArray line = file.readAll();
+    const QByteArray name = QDir::toNativeSeparators(program).toUtf8();
+    for (const QByteArray &start : {'"' + name + '"', name}) {
+        if (line.startsWith(start)) {
+            line = line.mid(start.size());
+            break;
+        }
+    }
+    if (line.startsWith(' '))
+        line = line.mid(1);
+    QCOMPARE(line, received);
+#else
     QCOMPARE(file.readAll(), received);
+#endif
 }
 
+#ifndef _WIN32
 void TestShellOpen::folderAndDocumentGoToTheDesktop_data()
 {
     QTest::addColumn<QString>("name");
@@ -147,6 +196,7 @@ void TestShellOpen::folderAndDocumentGoToTheDesktop()
     QVERIFY(Module1::ShellOpen(path, QStringLiteral("ignored")) > 32);
     QCOMPARE(m_catcher.urls, QList<QUrl>{QUrl::fromLocalFile(path)});
 }
+#endif
 
 void TestShellOpen::handlerReceivesTheCall()
 {
@@ -158,7 +208,8 @@ void TestShellOpen::handlerReceivesTheCall()
     QCOMPARE(Module1::ShellOpen(QStringLiteral("/x"), QStringLiteral("y z")), 7);
     Module1::setShellOpenHandler({});
     QCOMPARE(calls, (QStringList{"/x", "y z"}));
-    QCOMPARE(Module1::ShellOpen(QString(), QString()), 2);
+    // The shell again: a missing file is not found.
+    QCOMPARE(Module1::ShellOpen(QDir::toNativeSeparators(m_dir.filePath(QStringLiteral("no such file"))), QString()), 2);
 }
 
 QTEST_MAIN(TestShellOpen)
