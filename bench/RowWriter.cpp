@@ -2,15 +2,36 @@
 
 #include <QByteArray>
 
+#include <algorithm>
 #include <cerrno>
+
+#ifdef Q_OS_WIN
+#include <fcntl.h>
+#include <io.h>
+#else
 #include <unistd.h>
+#endif
 
 namespace {
+
 constexpr std::size_t FlushAt = 1 << 20;
+
+long long writeSome(int fd, const char *p, std::size_t n)
+{
+#ifdef Q_OS_WIN
+    return ::_write(fd, p, unsigned(std::min<std::size_t>(n, FlushAt)));
+#else
+    return ::write(fd, p, n);
+#endif
 }
+
+} // namespace
 
 RowWriter::RowWriter(int fd) : Fd(fd)
 {
+#ifdef Q_OS_WIN
+    ::_setmode(fd, _O_BINARY); // a text-mode descriptor would turn each LF into CR LF
+#endif
     Buffer.reserve(FlushAt + 4096);
 }
 
@@ -79,7 +100,7 @@ void RowWriter::flush()
     const char *p = Buffer.data();
     std::size_t left = Buffer.size();
     while (left > 0) {
-        const ssize_t written = ::write(Fd, p, left);
+        const long long written = writeSome(Fd, p, left);
         if (written < 0) {
             if (errno == EINTR)
                 continue;

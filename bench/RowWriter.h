@@ -9,6 +9,7 @@
 class RowWriter
 {
 public:
+    // The rows are written as bytes, with no line-end translation on any platform.
     explicit RowWriter(int fd);
     ~RowWriter();
     RowWriter(const RowWriter &) = delete;
@@ -19,6 +20,8 @@ public:
     // Writes a row whose text is already formatted.
     void writeFormatted(const QString &path, const QString &rowText);
     void flush();
+
+    static constexpr int StandardOutput = 1;
 
 private:
     void appendUtf8(const QString &text);

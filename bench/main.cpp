@@ -9,17 +9,24 @@
 #include <QCoreApplication>
 
 #include <cstdio>
+#include <cstdlib>
 #include <memory>
-#include <unistd.h>
 
 namespace {
 
 QStringList argumentsOf(int argc, char **argv)
 {
+#ifdef Q_OS_WIN
+    // argv is in the ANSI code page, which cannot hold every name: the system's UTF-16 form.
+    Q_UNUSED(argc);
+    Q_UNUSED(argv);
+    return QCoreApplication::arguments().mid(1);
+#else
     QStringList list;
     for (int i = 1; i < argc; ++i)
         list << QString::fromLocal8Bit(argv[i]);
     return list;
+#endif
 }
 
 bool wantsWindow(int argc, char **argv)
@@ -52,7 +59,7 @@ int main(int argc, char **argv)
 
     std::unique_ptr<RowWriter> rows;
     if (args.rows)
-        rows = std::make_unique<RowWriter>(STDOUT_FILENO);
+        rows = std::make_unique<RowWriter>(RowWriter::StandardOutput);
 
     BenchCounts counts;
     if (args.window)
@@ -78,7 +85,7 @@ int main(int argc, char **argv)
         // The figures are out: end now, as ripgrep does, instead of freeing millions of rows
         // and unloading the GUI, which is no part of the search a user waits for.
         std::fflush(nullptr);
-        _exit(code);
+        std::_Exit(code);
     }
     return code;
 }

@@ -26,11 +26,12 @@ struct Hit
 };
 
 // One folder with one file, reused for every input: a fresh folder per input would cost
-// more than the search.
+// more than the search. In the platform's own form, as a user names the root and as the
+// engine names what it finds in it.
 const QString &fixturePath()
 {
     static QTemporaryDir dir;
-    static const QString path = QDir(dir.path()).filePath(QStringLiteral("input.txt"));
+    static const QString path = QDir::toNativeSeparators(QDir(dir.path()).filePath(QStringLiteral("input.txt")));
     return path;
 }
 
@@ -100,7 +101,7 @@ bool scan(const std::uint8_t *data, std::size_t size, QString &why)
     }
 
     ClassKTR engine;
-    engine.setPath(QFileInfo(path).absolutePath());
+    engine.setPath(QDir::toNativeSeparators(QFileInfo(path).absolutePath()));
     engine.setWildCard(QStringLiteral("*.*"));
     engine.setKeyWord(keyword);
     engine.setCompare(ignoreCase ? 1 : 0);

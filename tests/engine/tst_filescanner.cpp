@@ -441,14 +441,15 @@ private slots:
         }
     }
 
-    // A file whose size says 0 but that holds text is read to its end.
+#ifdef Q_OS_LINUX
+    // A file whose size says 0 but that holds text is read to its end (procfs has such files;
+    // Windows none).
     void sizeZeroFile()
     {
         // The command line of this very program, with NUL bytes between its arguments.
         const QString path = QStringLiteral("/proc/self/cmdline");
         QFile file(path);
-        if (!file.open(QIODevice::ReadOnly))
-            QSKIP("no /proc/self/cmdline here");
+        QVERIFY(file.open(QIODevice::ReadOnly));
         const QByteArray bytes = file.readAll();
         const SearchKey key("filescanner", 0);
         QVERIFY(!scanText(CTextFile::decode(bytes), key).empty());
@@ -461,6 +462,7 @@ private slots:
             ++steps;
         QVERIFY2(steps <= 4, qPrintable(QStringLiteral("%1 steps for %2 bytes").arg(steps).arg(bytes.size())));
     }
+#endif
 
     void unreadable_data()
     {
