@@ -154,8 +154,11 @@ void TestViewerClose::captionMarksUnsavedEdits_data()
 {
     QTest::addColumn<QString>("name");
     QTest::newRow("plain name") << u"caption.txt"_qs;
-    // Qt's mark is "[*]" in the caption: one in the name itself stays text.
+#ifndef Q_OS_WIN
+    // Qt's mark is "[*]" in the caption: one in the name itself stays text (Windows names
+    // hold no '*').
     QTest::newRow("a name holding [*]") << u"a[*]b.txt"_qs;
+#endif
 }
 
 void TestViewerClose::captionMarksUnsavedEdits()

@@ -19,9 +19,15 @@
 #include <cstdio>
 #include <functional>
 
+#ifdef Q_OS_UNIX
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#else
+#include <qt_windows.h>
+#include <psapi.h>
+#include <winioctl.h>
+#endif
 
 namespace {
 
@@ -36,6 +42,43 @@ QByteArray utf16le(const QString &text)
     return withBom(QStringConverter::Utf16LE, text);
 }
 
+#ifdef Q_OS_WIN
+qint64 committed(bool peak)
+{
+    PROCESS_MEMORY_COUNTERS counters{};
+    counters.cb = sizeof counters;
+    GetProcessMemoryInfo(GetCurrentProcess(), &counters, sizeof counters);
+    return qint64(peak ? counters.PeakPagefileUsage : counters.PagefileUsage);
+}
+
+// Runs work and gives what it returned, or "<grew>" when the process's committed memory rose
+// by more than 256 MiB meanwhile. Windows keeps no peak that can be reset, so the bound holds
+// only while the earlier peak lies below it ("<no bound>" otherwise); then any rise above it
+// shows as a new peak.
+QString inLimitedChild(const std::function<QString()> &work)
+{
+    const qint64 bound = committed(false) + (qint64(256) << 20);
+    if (committed(true) >= bound)
+        return u"<no bound>"_qs;
+    const QString result = work();
+    return committed(true) > bound ? u"<grew>"_qs : result;
+}
+
+// A file of the given size that takes no space (NTFS allocates a grown file unless it is sparse).
+bool makeSparse(const QString &path, qint64 size)
+{
+    const HANDLE file = CreateFileW(QDir::toNativeSeparators(path).toStdWString().c_str(), GENERIC_WRITE, 0, nullptr,
+                                    CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE)
+        return false;
+    DWORD returned = 0;
+    DeviceIoControl(file, FSCTL_SET_SPARSE, nullptr, 0, nullptr, 0, &returned, nullptr);
+    LARGE_INTEGER end;
+    end.QuadPart = size;
+    const bool sized = SetFilePointerEx(file, end, nullptr, FILE_BEGIN) && SetEndOfFile(file);
+    return CloseHandle(file) && sized;
+}
+#else
 // Runs work in a child process whose address space may grow by 256 MiB at most, and gives
 // what it returned ("<died>" when the child did not end normally).
 QString inLimitedChild(const std::function<QString()> &work)
@@ -76,6 +119,13 @@ QString inLimitedChild(const std::function<QString()> &work)
         return u"<died>"_qs;
     return QString::fromUtf8(received);
 }
+
+bool makeSparse(const QString &path, qint64 size)
+{
+    QFile sparse(path);
+    return sparse.open(QIODevice::WriteOnly) && sparse.resize(size);
+}
+#endif
 
 QString expectedStatus(int y, int x, const QString &selected)
 {
@@ -402,9 +452,7 @@ void TestViewerOpen::hugeFileIsRefusedUnread()
     QFETCH(qint64, sparseSize);
     if (path.isEmpty()) {
         path = m_dir.filePath(u"sparse.txt"_qs);
-        QFile sparse(path);
-        QVERIFY(sparse.open(QIODevice::WriteOnly));
-        QVERIFY(sparse.resize(sparseSize));
+        QVERIFY(makeSparse(path, sparseSize));
     }
     const QString said = inLimitedChild([&] {
         ScriptedMessages messages;

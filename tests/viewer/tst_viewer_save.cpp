@@ -3,18 +3,24 @@
 #include "CTextFile.h"
 #include "FileTextEdit.h"
 
+#include <QDateTime>
 #include <QDir>
+#include <QFileInfo>
 #include <QStringConverter>
 #include <QTemporaryDir>
 
 #include <algorithm>
 
+#ifdef Q_OS_UNIX
 #include <fcntl.h>
 #include <linux/fs.h>
 #include <sys/ioctl.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#else
+#include <qt_windows.h>
+#endif
 
 namespace {
 
@@ -25,12 +31,25 @@ QByteArray encoded(QStringConverter::Encoding encoding, const QString &text, boo
     return encode(text);
 }
 
-ino_t inodeOf(const QString &path)
+// Which file a name leads to: its inode, or on Windows its file index.
+quint64 inodeOf(const QString &path)
 {
+#ifdef Q_OS_UNIX
     struct stat st {};
     return ::stat(QFile::encodeName(path).constData(), &st) == 0 ? st.st_ino : 0;
+#else
+    const HANDLE file = CreateFileW(QDir::toNativeSeparators(path).toStdWString().c_str(), 0,
+                                    FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING, 0,
+                                    nullptr);
+    BY_HANDLE_FILE_INFORMATION info{};
+    const bool known = file != INVALID_HANDLE_VALUE && GetFileInformationByHandle(file, &info);
+    if (file != INVALID_HANDLE_VALUE)
+        CloseHandle(file);
+    return known ? (quint64(info.nFileIndexHigh) << 32) | info.nFileIndexLow : 0;
+#endif
 }
 
+#ifdef Q_OS_UNIX
 bool setImmutable(const QString &path, bool on)
 {
     const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
@@ -45,6 +64,7 @@ bool setImmutable(const QString &path, bool on)
     ::close(fd);
     return ok;
 }
+#endif
 
 // Something the test does to the file system, undone when the test ends.
 class Undo
@@ -68,6 +88,7 @@ private:
     std::function<void()> m_undo;
 };
 
+#ifdef Q_OS_UNIX
 bool canCreateFileIn(const QString &folder)
 {
     QFile probe(folder + u"/probe"_qs);
@@ -81,6 +102,7 @@ bool canWrite(const QString &path)
 {
     return QFile(path).open(QIODevice::WriteOnly | QIODevice::Append);
 }
+#endif
 
 } // namespace
 
@@ -180,7 +202,7 @@ void TestViewerSave::roundTrip()
     QVERIFY(!view.Error());
 
     // Unchanged: the file is written anew (a new inode), byte for byte the same.
-    const ino_t before = inodeOf(path);
+    const quint64 before = inodeOf(path);
     view.mnuSave_Click();
     QCOMPARE(contentOf(path), bytes);
     QVERIFY(inodeOf(path) != before);
@@ -253,6 +275,20 @@ void TestViewerSave::fileChangedOnDiskAsksFirst()
     if (change == u"rewritten") {
         QVERIFY(putFile(path, "theirs\n"));
     } else if (change == u"replaced") {
+#ifdef Q_OS_WIN
+        // Another program's save by rename: the same size and time, another file.
+        const QDateTime modified = QFileInfo(path).lastModified();
+        const QString copy = path + u".new"_qs;
+        QVERIFY(putFile(copy, "text\n"));
+        {
+            QFile file(copy);
+            QVERIFY(file.open(QIODevice::ReadWrite));
+            QVERIFY(file.setFileTime(modified, QFileDevice::FileModificationTime));
+        }
+        QVERIFY(MoveFileExW(QDir::toNativeSeparators(copy).toStdWString().c_str(),
+                            QDir::toNativeSeparators(path).toStdWString().c_str(), MOVEFILE_REPLACE_EXISTING));
+        QCOMPARE(QFileInfo(path).lastModified(), modified);
+#else
         struct stat before {};
         QVERIFY(::stat(QFile::encodeName(path).constData(), &before) == 0);
         const QString copy = path + u".new"_qs;
@@ -260,6 +296,7 @@ void TestViewerSave::fileChangedOnDiskAsksFirst()
         const timespec times[2] = {before.st_atim, before.st_mtim};
         QVERIFY(::utimensat(AT_FDCWD, QFile::encodeName(copy).constData(), times, 0) == 0);
         QVERIFY(::rename(QFile::encodeName(copy).constData(), QFile::encodeName(path).constData()) == 0);
+#endif
     } else if (change == u"other viewer") {
         other.ReplaceSelText(u"other: "_qs);
         messages.answer(Messages::Answer::Yes);
@@ -291,29 +328,40 @@ void TestViewerSave::fileChangedOnDiskAsksFirst()
 void TestViewerSave::failureLeavesTheOriginal_data()
 {
     QTest::addColumn<QString>("how");
-    // As root the kernel ignores permission bits, but the component honours them: a file or
-    // folder without write bits is read-only to everybody. The immutable flag (chattr +i) and
-    // a full file system are refused by the kernel itself, for root too.
-    QTest::newRow("file without write bits") << u"file mode"_qs;
-    QTest::newRow("folder without write bits") << u"folder mode"_qs;
-    QTest::newRow("immutable file") << u"file immutable"_qs;
-    QTest::newRow("immutable folder") << u"folder immutable"_qs;
-    QTest::newRow("folder removed after loading") << u"vanished"_qs;
-    QTest::newRow("file system full") << u"full"_qs;
+    QTest::addColumn<bool>("saved");
+    // As root the kernel ignores permission bits, but the component honours them: a file
+    // without write bits is read-only to everybody. The immutable flag (chattr +i) and a full
+    // file system are refused by the kernel itself, for root too. A writable file in a folder
+    // that takes no new file (no write bits, immutable) is saved in place.
+    // On Windows the file's read-only attribute (Qt's permissions without write); the folder's
+    // attribute, the immutable flag and a small tmpfs have no Windows form.
+    QTest::newRow("file without write bits") << u"file mode"_qs << false;
+#ifdef Q_OS_UNIX
+    QTest::newRow("folder without write bits: saved in place") << u"folder mode"_qs << true;
+    QTest::newRow("immutable file") << u"file immutable"_qs << false;
+    QTest::newRow("immutable folder: saved in place") << u"folder immutable"_qs << true;
+#endif
+    QTest::newRow("folder removed after loading") << u"vanished"_qs << false;
+#ifdef Q_OS_UNIX
+    QTest::newRow("file system full") << u"full"_qs << false;
+#endif
 }
 
 void TestViewerSave::failureLeavesTheOriginal()
 {
     QFETCH(QString, how);
+    QFETCH(bool, saved);
     const QString folder = m_dir.filePath(QStringLiteral("folder"));
     QVERIFY(QDir().mkpath(folder));
     Undo mounted;
+#ifdef Q_OS_UNIX
     if (how == u"full") {
         if (::geteuid() != 0
             || ::mount("tmpfs", QFile::encodeName(folder).constData(), "tmpfs", 0, "size=64k") != 0)
             QSKIP("mounting a small tmpfs needs root");
         mounted = Undo([folder] { ::umount2(QFile::encodeName(folder).constData(), MNT_DETACH); });
     }
+#endif
     const QString path = folder + u"/saved.txt"_qs;
     const QByteArray original("original text\n");
     QVERIFY(putFile(path, original));
@@ -328,9 +376,11 @@ void TestViewerSave::failureLeavesTheOriginal()
     Undo restore;
     if (how == u"file mode") {
         QVERIFY(QFile::setPermissions(path, QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther));
+        restore = Undo([path] { QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner); });
     } else if (how == u"folder mode") {
         QVERIFY(QFile::setPermissions(folder, QFile::ReadOwner | QFile::ExeOwner));
         restore = Undo([folder] { QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner); });
+#ifdef Q_OS_UNIX
     } else if (how.endsWith(u"immutable")) {
         const QString target = how.startsWith(u"file") ? path : folder;
         if (!setImmutable(target, true))
@@ -338,12 +388,19 @@ void TestViewerSave::failureLeavesTheOriginal()
         restore = Undo([target] { setImmutable(target, false); });
         // The kernel itself refuses, whatever the user.
         QVERIFY(how.startsWith(u"file") ? !canWrite(path) : !canCreateFileIn(folder));
+#endif
     } else if (how == u"vanished") {
         QVERIFY(QDir(folder).removeRecursively());
     }
 
     view.mnuSave_Click();
 
+    if (saved) {
+        QCOMPARE(messages.texts, QStringList{u"May I save this Text?"_qs});
+        QCOMPARE(contentOf(path), QByteArray(200 * 1024, 'x') + original);
+        QCOMPARE(QDir(folder).entryList(QDir::Files | QDir::Hidden), QStringList{u"saved.txt"_qs});
+        return;
+    }
     // The message may give the reason on a second line.
     QCOMPARE(messages.texts.size(), 2);
     QCOMPARE(messages.texts.first(), u"May I save this Text?"_qs);
