@@ -5,19 +5,31 @@
 # cross build under Wine on it, maps the Windows paths (Z:\a\b) to the Linux ones (/a/b) and
 # compares. Exits non-zero when any query lists other rows.
 #
-#   bench/windows-rows.sh [LINUX_BUILD [WINDOWS_BUILD]]    defaults: build/ and build-windows/
+#   bench/windows-rows.sh [--screenshots DIR] [LINUX_BUILD [WINDOWS_BUILD]]
+#                                             defaults: build/ and build-windows/
+#
+# --screenshots DIR  also runs `ktr /q TREE *.txt kw t` of both builds on a private Xvfb display
+#                    (ktr.exe with the windows platform plugin) and writes the screen once each
+#                    search is over: DIR/linux.png and DIR/windows.png, to be looked at.
 #
 # Both builds are configured here when they are not yet, and ktr_bench is built in each; the
 # Windows toolchain is found as by scripts/test --windows.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
+shots=""
+if [ "${1:-}" = --screenshots ]; then
+  shots=$(realpath -m "$2")
+  shift 2
+fi
 linux_build=$(realpath -m "${1:-$root/build}")
 windows_build=$(realpath -m "${2:-$root/build-windows}")
 jobs=${KTR_JOBS:-$(nproc)}
 
 "$root/scripts/bootstrap" --windows python3
 [ -f "$linux_build/CMakeCache.txt" ] || "$root/scripts/build" "$linux_build" >/dev/null
-cmake --build "$linux_build" --target ktr_bench --parallel "$jobs" >/dev/null
+targets=(ktr_bench)
+[ -n "$shots" ] && targets+=(ktr)
+cmake --build "$linux_build" --target "${targets[@]}" --parallel "$jobs" >/dev/null
 . "$root/scripts/windows-build.sh"
 if [ -f "$windows_build/CMakeCache.txt" ] && [ -z "${KTR_MINGW_PREFIX:-}" ] && [ ! -d "$windows_build/mingw-deps" ]; then
   # A cross build made by hand: its toolchain is the one it was configured with.
@@ -25,10 +37,18 @@ if [ -f "$windows_build/CMakeCache.txt" ] && [ -z "${KTR_MINGW_PREFIX:-}" ] && [
   export KTR_MINGW_PREFIX=$(dirname "$toolchain")
 fi
 windows_configure "$root" "$windows_build"
-cmake --build "$windows_build" --target ktr_bench --parallel "$jobs" >/dev/null
+cmake --build "$windows_build" --target "${targets[@]}" --parallel "$jobs" >/dev/null
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/ktr-windows-rows.XXXXXX")
-trap 'rm -rf "$work"' EXIT
+xvfb_pid=""
+app_pid=""
+cleanup() {
+  [ -n "$app_pid" ] && kill "$app_pid" 2>/dev/null
+  [ -d "$work/prefix" ] && WINEPREFIX="$work/prefix" wineserver -k 2>/dev/null
+  [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null
+  rm -rf "$work"
+}
+trap cleanup EXIT
 tree="$work/tree"
 
 python3 - "$tree" <<'EOF'
@@ -101,4 +121,40 @@ done <<'EOF'
 *.txt	検索	t
 *	filler line 0199999	b
 EOF
+
+# shoot NAME PROGRAM ARGUMENTS...: starts it, waits for the bar window that /q shows when the
+# search is over, moves that out of the search window's way and writes the screen.
+shoot() {
+  local name=$1 bar
+  shift
+  "$@" >"$work/$name.log" 2>&1 &
+  app_pid=$!
+  windows_wait_window "$app_pid" '^KTR \[W 1\]' 60 >/dev/null &&
+    bar=$(windows_wait_window "$app_pid" '^KTR 1\.0\.4$' 60) || {
+      echo "windows-rows: $name: no window: $(tail -n 3 "$work/$name.log")"
+      failed=1
+      kill "$app_pid" 2>/dev/null
+      app_pid=""
+      return
+    }
+  xdotool windowmove "$bar" 700 900
+  sleep 2 # the last paint
+  mkdir -p "$shots"
+  import -window root "$shots/$name.png"
+  echo "windows-rows: screenshot $shots/$name.png"
+  kill "$app_pid" 2>/dev/null
+  wait "$app_pid" 2>/dev/null || true
+  app_pid=""
+}
+
+if [ -n "$shots" ]; then
+  windows_xvfb "$work"
+  shoot linux env QT_QPA_PLATFORM=xcb "$linux_build/bin/ktr" /q "$tree" '*.txt' kw t
+  # No offscreen: ktr.exe draws with the windows platform plugin through Wine's X11 driver.
+  # No offscreen: ktr.exe draws with the windows platform plugin through Wine's X11 driver, in
+  # a Wine prefix of its own.
+  shoot windows env -u QT_QPA_PLATFORM "$root/scripts/wine-run" "${wine_args[@]}" --prefix "$work/prefix" \
+    "$windows_build/bin/ktr.exe" /q "$wintree" '*.txt' kw t
+  WINEPREFIX="$work/prefix" wineserver -k 2>/dev/null || true
+fi
 exit "$failed"

@@ -78,3 +78,31 @@ windows_dll_dirs() {
     dirname "$(realpath "$("$cxx" -print-file-name="$dll")")"
   done | sort -u
 }
+
+# windows_xvfb DIR: starts Xvfb on a display it picks itself (free by construction), its log in
+# DIR; exports DISPLAY and sets xvfb_pid (the caller ends it).
+windows_xvfb() {
+  local dir=$1
+  Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$dir/display" >"$dir/xvfb.log" 2>&1 &
+  xvfb_pid=$!
+  for _ in $(seq 50); do
+    [ -s "$dir/display" ] && break
+    sleep 0.1
+  done
+  [ -s "$dir/display" ] || { echo "windows: Xvfb did not start: $(cat "$dir/xvfb.log")" >&2; return 1; }
+  export DISPLAY=":$(cat "$dir/display")"
+}
+
+# windows_wait_window PID PATTERN [SECONDS]: prints the id of the first window named like
+# PATTERN; fails when PID ends first or none comes within SECONDS (default 60).
+windows_wait_window() {
+  local pid=$1 pattern=$2 limit=${3:-60} id start=$SECONDS
+  while [ $((SECONDS - start)) -lt "$limit" ]; do
+    id=$(xdotool search --name "$pattern" 2>/dev/null | head -n 1 || true)
+    [ -n "$id" ] && { echo "$id"; return 0; }
+    kill -0 "$pid" 2>/dev/null || { echo "windows: the program ended before a window named like $pattern came" >&2; return 1; }
+    sleep 0.3
+  done
+  echo "windows: no window named like $pattern within $limit s" >&2
+  return 1
+}
