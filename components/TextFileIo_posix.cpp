@@ -1,4 +1,5 @@
 #include "TextFileIo.h"
+#include "TextFileIo_p.h"
 
 #include "NativePath.h"
 
@@ -9,9 +10,7 @@
 #include <cerrno>
 #include <climits>
 #include <fcntl.h>
-#include <limits>
 #include <memory>
-#include <new>
 #include <optional>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -62,45 +61,13 @@ ReadResult readRegularFile(const QString &path, QByteArray &bytes, qint64 maxByt
     const Fd fd(NativePath::open(native, O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY));
     if (fd.get() < 0 || ::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode))
         return ReadResult::Failed;
-    if (st.st_size > maxBytes)
-        return ReadResult::TooLarge;
-    // Reading past maxBytes tells a file that grew, or that tells no size (/proc). The reads
-    // stay whole pages: some /proc files refuse a count that is not a multiple of 8.
-    const qint64 cap = maxBytes < std::numeric_limits<qint64>::max() - 8192
-        ? (maxBytes / 4096 + 1) * 4096
-        : maxBytes;
-    try {
-        // The size is a hint only: the file may grow or shrink while it is read.
-        bytes.resize(qsizetype(qMin<qint64>(qMax<qint64>(qint64(st.st_size) + 1, 4096), cap)));
-        qsizetype filled = 0;
+    return detail::readBounded(qint64(st.st_size), maxBytes, bytes, [&fd](char *data, qint64 count, qint64) {
         for (;;) {
-            if (filled == bytes.size()) {
-                if (filled >= cap)
-                    break;
-                bytes.resize(qsizetype(qMin<qint64>(qint64(bytes.size()) * 2, cap)));
-            }
-            const ssize_t n = ::read(fd.get(), bytes.data() + filled, size_t(bytes.size() - filled));
-            if (n < 0) {
-                if (errno == EINTR)
-                    continue;
-                bytes.clear();
-                return ReadResult::Failed;
-            }
-            if (n == 0)
-                break;
-            filled += n;
+            const ssize_t n = ::read(fd.get(), data, size_t(count));
+            if (n >= 0 || errno != EINTR)
+                return qint64(n);
         }
-        if (filled > maxBytes) {
-            bytes = QByteArray();
-            return ReadResult::TooLarge;
-        }
-        bytes.truncate(filled);
-        bytes.squeeze();
-    } catch (const std::bad_alloc &) {
-        bytes = QByteArray();
-        return ReadResult::Failed;
-    }
-    return ReadResult::Read;
+    });
 }
 
 namespace {

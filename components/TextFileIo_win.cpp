@@ -1,4 +1,5 @@
 #include "TextFileIo.h"
+#include "TextFileIo_p.h"
 
 #include "NativePath.h"
 
@@ -6,9 +7,7 @@
 
 #include <qt_windows.h>
 
-#include <limits>
 #include <memory>
-#include <new>
 #include <optional>
 #include <string>
 
@@ -143,40 +142,10 @@ ReadResult readRegularFile(const QString &path, QByteArray &bytes, qint64 maxByt
     if (!file.isValid() || !isRegularFile(file.get(), info))
         return ReadResult::Failed;
     const qint64 size = qint64((quint64(info.nFileSizeHigh) << 32) | info.nFileSizeLow);
-    if (size > maxBytes)
-        return ReadResult::TooLarge;
-    // Reading one page past maxBytes tells a file that grew while it was read.
-    const qint64 cap = maxBytes < std::numeric_limits<qint64>::max() - 8192 ? (maxBytes / 4096 + 1) * 4096
-                                                                            : maxBytes;
-    try {
-        bytes.resize(qsizetype(qMin<qint64>(qMax<qint64>(size + 1, 4096), cap)));
-        qint64 filled = 0;
-        for (;;) {
-            if (filled == bytes.size()) {
-                if (filled >= cap)
-                    break;
-                bytes.resize(qsizetype(qMin<qint64>(qint64(bytes.size()) * 2, cap)));
-            }
-            qint64 n = 0;
-            if (!readAt(file.get(), bytes.data() + filled, bytes.size() - filled, filled, n)) {
-                bytes = QByteArray();
-                return ReadResult::Failed;
-            }
-            if (n == 0)
-                break;
-            filled += n;
-        }
-        if (filled > maxBytes) {
-            bytes = QByteArray();
-            return ReadResult::TooLarge;
-        }
-        bytes.truncate(qsizetype(filled));
-        bytes.squeeze();
-    } catch (const std::bad_alloc &) {
-        bytes = QByteArray();
-        return ReadResult::Failed;
-    }
-    return ReadResult::Read;
+    return detail::readBounded(size, maxBytes, bytes, [&file](char *data, qint64 count, qint64 offset) {
+        qint64 n = 0;
+        return readAt(file.get(), data, count, offset, n) ? n : -1;
+    });
 }
 
 namespace {
