@@ -10,6 +10,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 
 namespace TextFileIo {
 
@@ -226,11 +227,12 @@ public:
     bool create(const QString &folder, const QString &prefix)
     {
         remove();
-        m_file = std::make_unique<Handle>(createUnique(folder, prefix, m_name));
-        if (!m_file->isValid()) {
-            m_file.reset();
-            return false;
-        }
+        QString name;
+        auto file = std::make_unique<Handle>(createUnique(folder, prefix, name));
+        if (!file->isValid())
+            return false; // the name tried last may be another's file: it is not removed
+        m_file = std::move(file);
+        m_name = name;
         return true;
     }
     HANDLE handle() const { return m_file ? m_file->get() : INVALID_HANDLE_VALUE; }
@@ -424,16 +426,18 @@ private:
     TempFile m_copy;
 };
 
-// Overwrites the open file with bytes: its old content is copied and flushed first, the file
-// made long enough for the new content (a full disk shows before a byte is gone), the new
-// content written, cut to length and flushed, and the copy removed. On a failure the old
-// content is written back (and its copy kept if even that fails).
+// Shared with every other open: a program that lets others write the file does not stop a save
+// (a program that does not makes this open fail, and the save is refused as InUse).
 HANDLE openForWriting(const Target &target)
 {
     return CreateFileW(wide(target.path).c_str(), GENERIC_READ | GENERIC_WRITE, ShareAll, nullptr, OPEN_EXISTING, 0,
                        nullptr);
 }
 
+// Overwrites the open file with bytes: its old content is copied and flushed first, the file
+// made long enough for the new content (a full disk shows before a byte is gone), the new
+// content written, cut to length and flushed, and the copy removed. On a failure the old
+// content is written back (and its copy kept if even that fails).
 WriteError writeInPlace(const Target &target, HANDLE file, const QByteArray &bytes)
 {
     QByteArray old;
