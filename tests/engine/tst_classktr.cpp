@@ -11,8 +11,15 @@
 #include <QTest>
 #include <QTimer>
 
+#ifdef Q_OS_WIN
+#include "WinFiles.h"
+
+#include <qt_windows.h>
+#else
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
+#endif
 
 namespace {
 
@@ -34,12 +41,53 @@ void addModes(const char *name, const std::function<void(QTestData &)> &fill)
     }
 }
 
+// A second name for the file at existing.
+bool hardLink(const QString &existing, const QString &name)
+{
+#ifdef Q_OS_WIN
+    return ::CreateHardLinkW(reinterpret_cast<const wchar_t *>(QDir::toNativeSeparators(name).utf16()),
+                             reinterpret_cast<const wchar_t *>(QDir::toNativeSeparators(existing).utf16()),
+                             nullptr);
+#else
+    return ::link(QFile::encodeName(existing).constData(), QFile::encodeName(name).constData()) == 0;
+#endif
+}
+
+// Writes bytes over the file and puts its modification time back exactly as it was.
+void rewriteKeepingTime(const QString &path, const QByteArray &bytes)
+{
+#ifdef Q_OS_WIN
+    const std::wstring native = QDir::toNativeSeparators(path).toStdWString();
+    auto open = [&native](DWORD access) {
+        return ::CreateFileW(native.c_str(), access, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
+                             FILE_ATTRIBUTE_NORMAL, nullptr);
+    };
+    FILETIME written;
+    HANDLE file = open(FILE_READ_ATTRIBUTES);
+    QVERIFY(file != INVALID_HANDLE_VALUE);
+    QVERIFY(::GetFileTime(file, nullptr, nullptr, &written));
+    ::CloseHandle(file);
+    writeFile(path, bytes);
+    file = open(FILE_WRITE_ATTRIBUTES);
+    QVERIFY(file != INVALID_HANDLE_VALUE);
+    QVERIFY(::SetFileTime(file, nullptr, nullptr, &written));
+    ::CloseHandle(file);
+#else
+    struct stat before;
+    QVERIFY(::stat(QFile::encodeName(path).constData(), &before) == 0);
+    writeFile(path, bytes);
+    const struct timespec times[2] = {before.st_atim, before.st_mtim};
+    QVERIFY(::utimensat(AT_FDCWD, QFile::encodeName(path).constData(), times, 0) == 0);
+#endif
+}
+
+// The root is named as a user names it, in the platform's own form.
 void prepare(ClassKTR &engine, const QString &root, const QString &wildCard, const QString &keyWord,
              int compare, bool lookAhead)
 {
     engine.setLookAhead(lookAhead);
     engine.setCancel(false);
-    engine.setPath(root);
+    engine.setPath(QDir::toNativeSeparators(root));
     engine.setWildCard(wildCard);
     engine.setKeyWord(keyWord);
     engine.setCompare(compare);
@@ -160,21 +208,25 @@ private slots:
         writeFile(dir.path() + "/a/one.txt", "kw kw");
         writeFile(dir.path() + "/b.dat", "kw");
         writeFile(dir.path() + "/c.txt", "nothing");
-        QVERIFY(::mkfifo(QFile::encodeName(dir.path() + "/d.txt").constData(), 0644) == 0);
-        ClassKTR engine;
-        prepare(engine, dir.path(), "*.txt", "kw", 0, lookAhead);
-        EngineRecorder rec(engine, dir.path());
-        QCOMPARE(engine.Run(), 0);
-        QCOMPARE(rec.events, QStringList({
+        QStringList expected = {
             "P",                                  // a
             "P",                                  // a/one.txt
             "L 0 1 1 |kw kw| a/one.txt 0", "P",
             "L 0 4 4 |kw kw| a/one.txt 0", "P",
             "P",                                  // b.dat: its name does not match
             "P",                                  // c.txt: no occurrence
-            "P",                                  // d.txt: a FIFO, never read
-            "P", endEvent0,                       // the end of the walk
-        }));
+        };
+#ifdef Q_OS_UNIX
+        // Windows has no FIFO in its folders.
+        QVERIFY(::mkfifo(QFile::encodeName(dir.path() + "/d.txt").constData(), 0644) == 0);
+        expected << "P"; // d.txt: a FIFO, never read
+#endif
+        expected << "P" << endEvent0; // the end of the walk
+        ClassKTR engine;
+        prepare(engine, dir.path(), "*.txt", "kw", 0, lookAhead);
+        EngineRecorder rec(engine, dir.path());
+        QCOMPARE(engine.Run(), 0);
+        QCOMPARE(rec.events, expected);
     }
 
     // After a stop one more occurrence of the file may come, then no tick, and the walk ends.
@@ -238,7 +290,7 @@ private slots:
 
         // A root that does not exist: only the end, and -1.
         rec.events.clear();
-        engine.setPath(dir.path() + "/missing");
+        engine.setPath(QDir::toNativeSeparators(dir.path() + "/missing"));
         QCOMPARE(engine.Run(), -1);
         QCOMPARE(rec.events, QStringList({"P", endEvent0}));
     }
@@ -419,8 +471,8 @@ private slots:
     // their turn they are read again, as the walk on one thread reads them then. c.txt is
     // rewritten, d.txt rewritten to the same size with its modification time put back,
     // e.txt removed; in sub/, listed ahead, f.txt is removed and g.txt added; in w/, where
-    // nothing else changes, l.txt, a link, and n.txt, a second name, have their files
-    // rewritten outside the tree.
+    // nothing else changes, l.txt, a link (POSIX: on Windows making one takes a privilege),
+    // and n.txt, a second name, have their files rewritten outside the tree.
     void changedBeforeTurn()
     {
         auto events = [](bool lookAhead) {
@@ -431,9 +483,10 @@ private slots:
             writeFile(outside.path() + "/named", "kw");
             [&] {
                 QVERIFY(QDir().mkpath(root + "/w"));
+#ifdef Q_OS_UNIX
                 QVERIFY(QFile::link(outside.path() + "/linked", root + "/w/l.txt"));
-                QVERIFY(::link(QFile::encodeName(outside.path() + "/named").constData(),
-                               QFile::encodeName(root + "/w/n.txt").constData()) == 0);
+#endif
+                QVERIFY(hardLink(outside.path() + "/named", root + "/w/n.txt"));
             }();
             writeFile(root + "/a.txt", "kw");
             writeFile(root + "/c.txt", "kw kw");
@@ -455,11 +508,7 @@ private slots:
                 // Let the workers read everything first.
                 QTest::qWait(100);
                 writeFile(root + "/c.txt", "x kw\nkw kw kw");
-                struct stat before;
-                QVERIFY(::stat(QFile::encodeName(root + "/d.txt").constData(), &before) == 0);
-                writeFile(root + "/d.txt", "kwxkw");
-                const struct timespec times[2] = {before.st_atim, before.st_mtim};
-                QVERIFY(::utimensat(AT_FDCWD, QFile::encodeName(root + "/d.txt").constData(), times, 0) == 0);
+                rewriteKeepingTime(root + "/d.txt", "kwxkw");
                 QVERIFY(QFile::remove(root + "/e.txt"));
                 QVERIFY(QFile::remove(root + "/sub/f.txt"));
                 writeFile(root + "/sub/g.txt", "kw kw");
@@ -475,11 +524,61 @@ private slots:
         QVERIFY(sequential.contains("L 1 1 6 |kw kw kw| c.txt 0"));
         QVERIFY(sequential.contains("L 0 4 4 |kwxkw| d.txt 0"));
         QVERIFY(sequential.contains("L 0 4 4 |kw kw| sub/g.txt 0"));
+#ifdef Q_OS_UNIX
         QVERIFY(sequential.contains("L 0 4 4 |kw kw| w/l.txt 0"));
+#endif
         QVERIFY(sequential.contains("L 0 3 3 |x kw| w/n.txt 0"));
         QVERIFY(sequential.contains("L 0 1 1 |kw| sub/deeper/k.txt 0"));
         QCOMPARE(events(true), sequential);
     }
+
+#ifdef Q_OS_WIN
+    // A file another program holds with no sharing is passed over with its tick, without a
+    // wait, and the walk goes on to the next; one held open for writing is searched.
+    void heldFiles_data()
+    {
+        QTest::addColumn<bool>("lookAhead");
+        addModes("held", [](QTestData &) {});
+    }
+    void heldFiles()
+    {
+        QFETCH(bool, lookAhead);
+        QTemporaryDir dir;
+        writeFile(dir.path() + "/a.txt", "kw");
+        writeFile(dir.path() + "/b.txt", "kw");
+        writeFile(dir.path() + "/c.txt", "kw");
+        WinFiles::HeldFile locked(dir.path() + "/b.txt", GENERIC_READ, 0);
+        WinFiles::HeldFile writing(dir.path() + "/c.txt", GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE);
+        QVERIFY(locked.isOpen() && writing.isOpen());
+        ClassKTR engine;
+        prepare(engine, dir.path(), "*.txt", "kw", 0, lookAhead);
+        EngineRecorder rec(engine, dir.path());
+        QCOMPARE(engine.Run(), 0);
+        QCOMPARE(rec.events, QStringList({"P", "L 0 1 1 |kw| a.txt 0", "P", "P", "P", "L 0 1 1 |kw| c.txt 0",
+                                          "P", "P", endEvent0}));
+    }
+
+    // A file whose path is longer than MAX_PATH is found and read.
+    void deepFile_data()
+    {
+        QTest::addColumn<bool>("lookAhead");
+        addModes("deep", [](QTestData &) {});
+    }
+    void deepFile()
+    {
+        QFETCH(bool, lookAhead);
+        QTemporaryDir dir;
+        const QString path = WinFiles::writeDeepFile(dir.path(), "f.txt", "x kw");
+        const auto cleanUp = qScopeGuard([&] { WinFiles::removeDeep(dir.path()); });
+        QVERIFY(path.size() > MAX_PATH);
+        ClassKTR engine;
+        prepare(engine, dir.path(), "*.txt", "kw", 0, lookAhead);
+        EngineRecorder rec(engine, dir.path());
+        QCOMPARE(engine.Run(), 0);
+        const QString relative = QDir::fromNativeSeparators(path.mid(QDir::toNativeSeparators(dir.path()).size() + 1));
+        QCOMPARE(rec.hits(), QStringList({"L 0 3 3 |x kw| " + relative + " 0", endEvent0}));
+    }
+#endif
 
     // A file that vanishes before its turn is skipped with its one tick.
     void vanishedFile()

@@ -9,8 +9,15 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QRandomGenerator>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
+
+#ifdef Q_OS_WIN
+#include "WinFiles.h"
+
+#include <qt_windows.h>
+#endif
 
 // The file scan, which searches raw bytes where it can and reads files in chunks, against the
 // plain search of the decoded text: both must give the same occurrences with the same values.
@@ -415,13 +422,15 @@ private slots:
         QVERIFY(hits[3].lineText != hits[1].lineText);
     }
 
-    // A file whose size says 0 but that never ends: each step reads a bounded piece, and the
-    // memory the scan holds stays bounded.
+#ifdef Q_OS_LINUX
+    // Files of procfs, whose size says 0 (Windows has no such files).
+
+    // One that never ends: each step reads a bounded piece, and the memory the scan holds
+    // stays bounded.
     void endlessFile()
     {
         const QString path = QStringLiteral("/proc/self/pagemap");
-        if (!QFile::exists(path))
-            QSKIP("no /proc/self/pagemap here");
+        QVERIFY(QFile::exists(path));
         for (const SearchKey &key : {SearchKey("kw", 0), SearchKey(u"\u00e9"_qs, 1)}) {
             FileScanner scanner(path, key);
             HitBatch hits;
@@ -441,9 +450,7 @@ private slots:
         }
     }
 
-#ifdef Q_OS_LINUX
-    // A file whose size says 0 but that holds text is read to its end (procfs has such files;
-    // Windows none).
+    // One that holds text: it is read to its end.
     void sizeZeroFile()
     {
         // The command line of this very program, with NUL bytes between its arguments.
@@ -461,6 +468,89 @@ private slots:
         while (scanner.step(hits))
             ++steps;
         QVERIFY2(steps <= 4, qPrintable(QStringLiteral("%1 steps for %2 bytes").arg(steps).arg(bytes.size())));
+    }
+#endif
+
+#ifdef Q_OS_WIN
+    // A file another program holds open is read as far as that program's sharing lets
+    // anyone read it: only a handle that shares no reading keeps it out, and then the scan
+    // ends at once with no occurrence. Held for writing, it is read as the writer left it.
+    void heldByAnotherHandle_data()
+    {
+        QTest::addColumn<quint32>("access");
+        QTest::addColumn<quint32>("share");
+        QTest::addColumn<bool>("searched");
+        const quint32 all = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
+        QTest::newRow("locked: no sharing") << quint32(GENERIC_READ) << quint32(0) << false;
+        QTest::newRow("locked for writing") << quint32(GENERIC_WRITE) << quint32(0) << false;
+        QTest::newRow("writing, sharing reads and writes")
+            << quint32(GENERIC_WRITE) << quint32(FILE_SHARE_READ | FILE_SHARE_WRITE) << true;
+        QTest::newRow("writing, sharing reads only") << quint32(GENERIC_WRITE) << quint32(FILE_SHARE_READ) << true;
+        QTest::newRow("reading, refusing writers") << quint32(GENERIC_READ) << quint32(FILE_SHARE_READ) << true;
+        QTest::newRow("to be deleted, sharing all") << quint32(DELETE) << all << true;
+    }
+    void heldByAnotherHandle()
+    {
+        QFETCH(quint32, access);
+        QFETCH(quint32, share);
+        QFETCH(bool, searched);
+        QTemporaryDir dir;
+        QByteArray bytes = "a kw\r\nkw b";
+        const QString path = writeFile(dir, bytes);
+        WinFiles::HeldFile held(path, access, share);
+        QVERIFY(held.isOpen());
+        if (access & GENERIC_WRITE) {
+            QVERIFY(held.append("\nc kw"));
+            bytes += "\nc kw";
+        }
+        const SearchKey key("kw", 0);
+        bool readOk = !searched;
+        const std::vector<Hit> hits = scanFile(path, key, &readOk);
+        QCOMPARE(readOk, searched);
+        QCOMPARE(describe(hits), searched ? describe(scanText(CTextFile::decode(bytes), key)) : QStringList());
+    }
+
+    // A path past MAX_PATH, in each of the scan's ways: bytes searched whole, text decoded in
+    // pieces, and chunks read ahead on a thread of their own.
+    void pathLongerThanMaxPath_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<qint64>("chunk");
+        QTest::newRow("UTF-8, one read") << QByteArray("x kw\nkw") << qint64(4 << 20);
+        QTest::newRow("UTF-16, in pieces") << encoded("x kw\r\nkw y", "UTF-16LE", true) << qint64(16);
+        QTest::newRow("UTF-8, read ahead") << QByteArray("ab kw\n").repeated(400) << qint64(64);
+    }
+    void pathLongerThanMaxPath()
+    {
+        QFETCH(QByteArray, bytes);
+        QFETCH(qint64, chunk);
+        const ChunkSize chunkSize(chunk);
+        QTemporaryDir dir;
+        const QString path = WinFiles::writeDeepFile(dir.path(), "f.txt", bytes);
+        const auto cleanUp = qScopeGuard([&] { WinFiles::removeDeep(dir.path()); });
+        QVERIFY(path.size() > MAX_PATH);
+        const SearchKey key("kw", 0);
+        bool readOk = false;
+        QCOMPARE(describe(scanFile(path, key, &readOk)), describe(scanText(CTextFile::decode(bytes), key)));
+        QVERIFY(readOk);
+    }
+
+    // A device or a pipe is never read: a read of one would wait or never end.
+    void notAFileOnDisk_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::newRow("the NUL device") << "nul";
+        QTest::newRow("a pipe no one writes to") << "pipe";
+    }
+    void notAFileOnDisk()
+    {
+        QFETCH(QString, kind);
+        WinFiles::IdlePipe pipe(QStringLiteral("ktr-filescanner-%1").arg(::GetCurrentProcessId()));
+        QVERIFY(pipe.isOpen());
+        const QString path = kind == "pipe" ? pipe.path() : QStringLiteral("\\\\.\\NUL");
+        bool readOk = true;
+        QVERIFY(scanFile(path, SearchKey("kw", 0), &readOk).empty());
+        QVERIFY(!readOk);
     }
 #endif
 
