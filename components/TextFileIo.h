@@ -8,7 +8,9 @@ namespace TextFileIo {
 
 // Reads the whole content of the regular file at path (links followed). False for a missing or
 // unreadable file, a folder, and anything that is not a regular file (a FIFO, device or socket
-// is never opened, so reading never blocks), and when memory does not suffice.
+// is never opened, so reading never blocks), and when memory does not suffice. On Windows the
+// file is opened sharing reading, writing and deletion, so a file another program holds open
+// is read unless that program shares nothing.
 bool readRegularFile(const QString &path, QByteArray &bytes);
 
 enum class ReadResult { Read, Failed, TooLarge };
@@ -39,6 +41,12 @@ QString describe(WriteError error);
 // place, after a synced copy of the old content is kept beside it (or in the user's temp
 // folder when its own folder is read-only), and that copy is removed once the new content is
 // synced. On failure the file keeps its old content.
+//
+// On Windows the new content goes to a hidden temporary file beside the original, flushed, and
+// ReplaceFileW puts it in the original's place (attributes, security descriptor, creation time
+// and alternate streams carried over); a file with more names, or one that cannot be replaced
+// so, is written in place as above. The read-only attribute refuses the save (ReadOnlyFile),
+// and so does a file another program holds open without sharing writes (InUse).
 WriteError replaceFile(const QString &path, const QByteArray &bytes);
 
 } // namespace TextFileIo
