@@ -35,6 +35,23 @@ int openHandles();
 // CreateSymbolicLinkW but makes nothing, the link is made on the Unix side.
 bool makeLink(const QString &link, const QString &target, bool folder);
 
+// Removes the tree at path when it ends: before the QTemporaryDir that holds it, which would
+// follow links to folders under Wine (it cannot tell them from folders there).
+class RemovedAtEnd
+{
+public:
+    explicit RemovedAtEnd(const QString &path)
+        : m_path(path)
+    {
+    }
+    ~RemovedAtEnd() { removeTree(m_path); }
+    RemovedAtEnd(const RemovedAtEnd &) = delete;
+    RemovedAtEnd &operator=(const RemovedAtEnd &) = delete;
+
+private:
+    QString m_path;
+};
+
 #ifdef Q_OS_WIN
 // A junction at link to the folder target (absolute); false when the system made none.
 bool makeJunction(const QString &link, const QString &target);

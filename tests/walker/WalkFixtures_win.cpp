@@ -53,35 +53,60 @@ bool removeTreeLong(const std::wstring &path)
     return ::RemoveDirectoryW(path.c_str()) != 0 && ok;
 }
 
-// Wine runs a Unix program given by its path on the Z: drive, but reports it ended before it
-// has: the shell leaves a mark when the link is made, which is waited for.
-bool unixSymlink(const QString &link, const QString &target)
+using UnixName = char *(CDECL *)(LPCWSTR);
+
+UnixName wineUnixName()
 {
-    using UnixName = char *(CDECL *)(LPCWSTR);
-    const auto unixName = reinterpret_cast<UnixName>(
+    return reinterpret_cast<UnixName>(
         reinterpret_cast<void *>(::GetProcAddress(::GetModuleHandleW(L"kernel32"), "wine_get_unix_file_name")));
+}
+
+QString unixPath(UnixName unixName, const QString &path)
+{
+    char *name = unixName(wide(native(path)));
+    return name ? QString::fromUtf8(name) : QString();
+}
+
+// Runs a shell script on the Unix side of Wine with args as $1, $2, ... Wine starts a Unix
+// program given by its path on the Z: drive, but reports it ended before it has: the script
+// leaves a mark when it is done, which is waited for. False when it did not finish.
+bool runUnix(const QString &script, const QStringList &args, const QString &markFolder)
+{
+    const QString mark = native(markFolder) + QStringLiteral("\\.unix-done");
+    const UnixName unixName = wineUnixName();
     if (!unixName)
         return false;
-    const QString linkName = QString::fromUtf8(unixName(wide(native(link))));
-    const QString targetName = QFileInfo(target).isRelative() ? QDir::fromNativeSeparators(target)
-                                                              : QString::fromUtf8(unixName(wide(native(target))));
-    const QString mark = native(link) + QStringLiteral(".made");
-    std::wstring command = L"Z:\\bin\\sh -c \"ln -s \\\"$0\\\" \\\"$1\\\" && touch \\\"$1.made\\\"\" \""
-        + targetName.toStdWString() + L"\" \"" + linkName.toStdWString() + L"\"";
+    const auto quoted = [](const QString &arg) { return QLatin1Char('"') + arg + QLatin1Char('"'); };
+    QString command = QStringLiteral("Z:\\bin\\sh -c \"") + QString(script).replace(QLatin1Char('"'), QStringLiteral("\\\""))
+        + QStringLiteral(" && touch \\\"$0\\\"\" ") + quoted(unixPath(unixName, mark));
+    for (const QString &arg : args)
+        command += QLatin1Char(' ') + quoted(arg);
+    std::wstring line = command.toStdWString();
     STARTUPINFOW startup{};
     startup.cb = sizeof startup;
     PROCESS_INFORMATION process{};
-    if (!::CreateProcessW(L"Z:\\bin\\sh", command.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup,
+    if (!::CreateProcessW(L"Z:\\bin\\sh", line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup,
                           &process))
         return false;
     ::CloseHandle(process.hThread);
     ::CloseHandle(process.hProcess);
-    for (int k = 0; k < 500; ++k) {
+    for (int k = 0; k < 1000; ++k) {
         if (::DeleteFileW(wide(mark)))
             return true;
         ::Sleep(10);
     }
     return false;
+}
+
+bool unixSymlink(const QString &link, const QString &target)
+{
+    const UnixName unixName = wineUnixName();
+    if (!unixName)
+        return false;
+    const QString targetName = QFileInfo(target).isRelative() ? QDir::fromNativeSeparators(target)
+                                                              : unixPath(unixName, target);
+    return runUnix(QStringLiteral("ln -s \"$1\" \"$2\""), {targetName, unixPath(unixName, link)},
+                   QFileInfo(native(link)).absolutePath());
 }
 
 } // namespace
@@ -116,6 +141,14 @@ QString makeChain(const QString &root, int depth, const QString &name, const QSt
 
 bool removeTree(const QString &path)
 {
+    // Wine cannot remove a Unix link to a folder (it follows it), and a tree that holds one
+    // leading back up would be removed for ever: the Unix side removes such trees.
+    if (underWine()) {
+        const UnixName unixName = wineUnixName();
+        const QString parent = QFileInfo(native(path)).absolutePath();
+        return unixName && runUnix(QStringLiteral("rm -rf \"$1\""), {unixPath(unixName, path)}, parent)
+            && !exists(path);
+    }
     return removeTreeLong(longForm(path));
 }
 

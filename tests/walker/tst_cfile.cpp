@@ -104,11 +104,13 @@ bool makeTree(const QString &root)
         && WalkFixtures::makeLink(root + "/link-dangling", root + "/missing", false);
 }
 
-#define MAKE_TREE(root)                                                                              \
-    do {                                                                                             \
-        if (!makeTree(root))                                                                         \
-            QSKIP("the system makes no symbolic links here (Windows: developer mode or the privilege)"); \
-    } while (false)
+// Makes the tree in dir, removed again before dir (RemovedAtEnd); skips without links.
+#define MAKE_TREE(dir)                                                                               \
+    WalkFixtures::RemovedAtEnd removedAtEnd(dir.path());                                             \
+    if (!makeTree(dir.path()))                                                                       \
+        QSKIP("the system makes no symbolic links here (Windows: developer mode or the privilege)"); \
+    else                                                                                             \
+        (void)0
 
 // The walk of makeTree's tree.
 Entries treeWalk()
@@ -162,7 +164,7 @@ private slots:
     void kindsAndOrder()
     {
         QTemporaryDir dir;
-        MAKE_TREE(dir.path());
+        MAKE_TREE(dir);
         CFile walker;
         walker.setPath(rootOf(dir));
         Recorder rec(walker, rootOf(dir));
@@ -213,7 +215,7 @@ private slots:
     {
         QFETCH(int, stopAt);
         QTemporaryDir dir;
-        MAKE_TREE(dir.path());
+        MAKE_TREE(dir);
         CFile walker;
         walker.setPath(rootOf(dir));
         Recorder rec(walker, rootOf(dir));
@@ -238,7 +240,7 @@ private slots:
     void cancelledBeforeRun()
     {
         QTemporaryDir dir;
-        MAKE_TREE(dir.path());
+        MAKE_TREE(dir);
         CFile walker;
         walker.setPath(rootOf(dir));
         walker.setCancel(true);
@@ -251,7 +253,7 @@ private slots:
     void nestedRun()
     {
         QTemporaryDir dir;
-        MAKE_TREE(dir.path());
+        MAKE_TREE(dir);
         CFile walker;
         walker.setPath(rootOf(dir));
         Recorder rec(walker, rootOf(dir));
@@ -273,7 +275,7 @@ private slots:
     void nestedRunAfterStop()
     {
         QTemporaryDir dir;
-        MAKE_TREE(dir.path());
+        MAKE_TREE(dir);
         CFile walker;
         walker.setPath(rootOf(dir));
         Recorder rec(walker, rootOf(dir));
@@ -297,7 +299,7 @@ private slots:
     void walkerDestroyedByHandler()
     {
         QTemporaryDir dir;
-        MAKE_TREE(dir.path());
+        MAKE_TREE(dir);
         auto *walker = new CFile;
         walker->setPath(rootOf(dir));
         int seen = 0;
@@ -313,7 +315,7 @@ private slots:
     void vanishingFolder()
     {
         QTemporaryDir dir;
-        MAKE_TREE(dir.path());
+        MAKE_TREE(dir);
         CFile walker;
         walker.setPath(rootOf(dir));
         Recorder rec(walker, rootOf(dir));
@@ -510,6 +512,7 @@ private slots:
         writeFile(dir.path() + "/real/f.txt");
         writeFile(dir.path() + "/real/sub/g.txt");
         writeFile(dir.path() + "/other/h.txt");
+        const WalkFixtures::RemovedAtEnd removedAtEnd(dir.path());
         if (!WalkFixtures::makeLink(dir.path() + "/real/inner", dir.path() + "/other", true))
             QSKIP("the system makes no symbolic links here (Windows: developer mode or the privilege)");
         QVERIFY(WalkFixtures::makeLink(dir.path() + "/link", "real", true));
@@ -546,6 +549,7 @@ private slots:
     {
         QTemporaryDir dir;
         writeFile(dir.path() + "/real/f.txt");
+        const WalkFixtures::RemovedAtEnd removedAtEnd(dir.path());
         if (!WalkFixtures::makeJunction(dir.path() + "/real/up", dir.path()))
             QSKIP("the system makes no junctions here (Wine 8 has no FSCTL_SET_REPARSE_POINT)");
         CFile walker;

@@ -120,6 +120,7 @@ private slots:
             QFile file(dir.path() + name);
             QVERIFY(file.open(QIODevice::WriteOnly) && file.write("needle") == 6);
         }
+        const WalkFixtures::RemovedAtEnd removedAtEnd(dir.path());
         if (!WalkFixtures::makeLink(dir.path() + "/real/inner", dir.path() + "/other", true))
             QSKIP("the system makes no symbolic links here (Windows: developer mode or the privilege)");
         QVERIFY(WalkFixtures::makeLink(dir.path() + "/link", "real", true));
