@@ -19,15 +19,16 @@ Handle openForReading(const QString &path, qint64 &size)
     if (file == INVALID_HANDLE_VALUE)
         return NoFile;
     // Only a file on disk: a device, pipe or console would block or never end. A folder
-    // cannot be opened without FILE_FLAG_BACKUP_SEMANTICS; its attribute is checked still.
-    BY_HANDLE_FILE_INFORMATION info;
-    LARGE_INTEGER length;
-    if (::GetFileType(file) != FILE_TYPE_DISK || !::GetFileInformationByHandle(file, &info)
-        || (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) || !::GetFileSizeEx(file, &length)) {
+    // cannot be opened without FILE_FLAG_BACKUP_SEMANTICS; it is checked for still. One query
+    // gives that and the size (GetFileInformationByHandle would also ask for the volume's
+    // serial number, which costs more than the rest of the open together under Wine).
+    FILE_STANDARD_INFO info;
+    if (::GetFileType(file) != FILE_TYPE_DISK
+        || !::GetFileInformationByHandleEx(file, FileStandardInfo, &info, sizeof info) || info.Directory) {
         ::CloseHandle(file);
         return NoFile;
     }
-    size = qint64(length.QuadPart);
+    size = qint64(info.EndOfFile.QuadPart);
     return file;
 }
 
