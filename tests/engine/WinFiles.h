@@ -4,7 +4,7 @@
 #include <QString>
 
 // Windows fixtures for the engine's tests: files held open the way other programs hold them,
-// paths past MAX_PATH, and entries that are no file on disk.
+// and a pipe, which is no file on disk. (Paths past MAX_PATH: WalkFixtures::makeChain.)
 namespace WinFiles {
 
 // A handle on a file as another program may hold it, with the access and share mode
@@ -42,10 +42,21 @@ private:
     void *m_handle;
 };
 
-// Writes bytes to a file whose path is longer than MAX_PATH: folders of long names below
-// root, made through the long form of the path. The file's path ('\' separators), empty on
-// failure. removeDeep takes the folders away again.
-QString writeDeepFile(const QString &root, const QString &leaf, const QByteArray &bytes);
-bool removeDeep(const QString &root);
+// A file holding bytes below root at a path longer than MAX_PATH (five folders of 60
+// characters); its path ('\\' separators), empty on failure. Its folders go with the object.
+class DeepFile
+{
+public:
+    DeepFile(const QString &root, const QByteArray &bytes);
+    ~DeepFile();
+    DeepFile(const DeepFile &) = delete;
+    DeepFile &operator=(const DeepFile &) = delete;
+
+    QString path() const { return m_path; }
+
+private:
+    QString m_top;
+    QString m_path;
+};
 
 } // namespace WinFiles

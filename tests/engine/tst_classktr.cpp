@@ -568,8 +568,8 @@ private slots:
     {
         QFETCH(bool, lookAhead);
         QTemporaryDir dir;
-        const QString path = WinFiles::writeDeepFile(dir.path(), "f.txt", "x kw");
-        const auto cleanUp = qScopeGuard([&] { WinFiles::removeDeep(dir.path()); });
+        const WinFiles::DeepFile deep(dir.path(), "x kw");
+        const QString path = deep.path();
         QVERIFY(path.size() > MAX_PATH);
         ClassKTR engine;
         prepare(engine, dir.path(), "*.txt", "kw", 0, lookAhead);

@@ -9,7 +9,6 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QRandomGenerator>
-#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -526,8 +525,8 @@ private slots:
         QFETCH(qint64, chunk);
         const ChunkSize chunkSize(chunk);
         QTemporaryDir dir;
-        const QString path = WinFiles::writeDeepFile(dir.path(), "f.txt", bytes);
-        const auto cleanUp = qScopeGuard([&] { WinFiles::removeDeep(dir.path()); });
+        const WinFiles::DeepFile deep(dir.path(), bytes);
+        const QString path = deep.path();
         QVERIFY(path.size() > MAX_PATH);
         const SearchKey key("kw", 0);
         bool readOk = false;
