@@ -19,18 +19,63 @@
 
 #include <thread>
 
+#ifdef Q_OS_WIN
+#include <windows.h>
+#include <winioctl.h>
+#else
 #include <fcntl.h>
 #include <pwd.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#endif
 
 namespace {
 
 constexpr qint64 MiB = 1024 * 1024;
 
-// What a search reported, comparable across processes.
+// The folder of many files: on Windows fewer, as Wine looks every new name up in the whole
+// folder (making them costs the square of their count there).
+#ifdef Q_OS_WIN
+constexpr int manyFiles = 10000;
+constexpr int hitEvery = 1009;
+#else
+constexpr int manyFiles = 100000;
+constexpr int hitEvery = 10007;
+#endif
+
+#ifdef Q_OS_WIN
+const wchar_t *wide(const QString &path)
+{
+    return reinterpret_cast<const wchar_t *>(path.utf16());
+}
+#endif
+
+// A file of size bytes that holds nothing but holes (on Windows marked sparse first, so that
+// the system does not reserve them on the disk).
+bool makeHoles(const QString &path, qint64 size)
+{
+#ifdef Q_OS_WIN
+    const QString native = QDir::toNativeSeparators(path);
+    const HANDLE file = ::CreateFileW(wide(native), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL,
+                                      nullptr);
+    if (file == INVALID_HANDLE_VALUE)
+        return false;
+    DWORD returned = 0;
+    ::DeviceIoControl(file, FSCTL_SET_SPARSE, nullptr, 0, nullptr, 0, &returned, nullptr); // where it can
+    LARGE_INTEGER end;
+    end.QuadPart = size;
+    const bool ok = ::SetFilePointerEx(file, end, nullptr, FILE_BEGIN) && ::SetEndOfFile(file);
+    return ::CloseHandle(file) && ok;
+#else
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.resize(size);
+#endif
+}
+
+#ifdef Q_OS_UNIX
+// What a search reported, comparable across processes (workersThatCannotStart's child).
 struct Outcome
 {
     int result = 0;
@@ -91,25 +136,39 @@ bool sameHits(const QList<SearchRecorder::Hit> &a, const QList<SearchRecorder::H
     }
     return true;
 }
+#endif
 
-// 100,000 empty files, every 10,007th holding the keyword.
-void makeManyFiles(const QString &root, int files)
+// manyFiles empty files, every hitEvery-th holding the keyword.
+void makeManyFiles(const QString &root)
 {
+#ifdef Q_OS_WIN
+    for (int k = 0; k < manyFiles; ++k) {
+        const QString path = QDir::toNativeSeparators(root + QStringLiteral("/f%1.txt").arg(k, 6, 10, QLatin1Char('0')));
+        const HANDLE file = ::CreateFileW(wide(path), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL,
+                                          nullptr);
+        QVERIFY(file != INVALID_HANDLE_VALUE);
+        DWORD written = 0;
+        if (k % hitEvery == 0)
+            QVERIFY(::WriteFile(file, "kw", 2, &written, nullptr) && written == 2);
+        ::CloseHandle(file);
+    }
+#else
     const int fd = ::open(QFile::encodeName(root).constData(), O_RDONLY | O_DIRECTORY);
     QVERIFY(fd >= 0);
-    for (int k = 0; k < files; ++k) {
+    for (int k = 0; k < manyFiles; ++k) {
         const QByteArray name = "f" + QByteArray::number(k).rightJustified(6, '0') + ".txt";
         const int file = ::openat(fd, name.constData(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
         QVERIFY(file >= 0);
-        if (k % 10007 == 0)
+        if (k % hitEvery == 0)
             QVERIFY(::write(file, "kw", 2) == 2);
         ::close(file);
     }
     ::close(fd);
+#endif
 }
 
 // How long a search of root takes to end once Stop is pressed from the pending messages,
-// stopAfterMs into it (-1: after its 20,000th tick); problem tells what else went wrong.
+// stopAfterMs into it (-1: after a fifth of manyFiles ticks); problem tells what else went wrong.
 struct StopTiming
 {
     qint64 afterStopMs = -1;
@@ -137,7 +196,7 @@ StopTiming timeStop(const QString &root, int stopAfterMs)
     };
     int ticks = 0;
     QObject::connect(&engine, &ClassKTR::Processing, &engine, [&] {
-        if (++ticks == 20000 && stopAfterMs < 0)
+        if (++ticks == manyFiles / 5 && stopAfterMs < 0)
             QTimer::singleShot(0, &engine, stop);
     });
     if (stopAfterMs >= 0)
@@ -169,7 +228,10 @@ private slots:
     void stopIsPrompt_data();
     void stopIsPrompt();
     void stopAtATickGivesTheSequentialEvents();
+#ifdef Q_OS_UNIX
+    // POSIX only: it limits the threads of a user (RLIMIT_NPROC), which Windows has no form of.
     void workersThatCannotStart();
+#endif
     void budgetBoundsMemory();
 };
 
@@ -178,10 +240,13 @@ void tst_faults_lookahead::stopIsPrompt_data()
     QTest::addColumn<QString>("fixture");
     QTest::addColumn<int>("stopAfterMs");
     QTest::newRow("64 GiB sparse file without hits") << QStringLiteral("sparse") << 300;
+#ifdef Q_OS_UNIX
+    // Windows has no file in a folder that reads on without end.
     QTest::newRow("a file that never ends (/proc/self/pagemap)") << QStringLiteral("endless") << 300;
-    QTest::newRow("a folder of 100,000 files, stopped early") << QStringLiteral("many") << 5;
-    // -1: from the pending messages after the 20,000th tick, walking the entries.
-    QTest::newRow("a folder of 100,000 files, stopped while walking it") << QStringLiteral("many") << -1;
+#endif
+    QTest::newRow("a folder of many files, stopped early") << QStringLiteral("many") << 5;
+    // -1: from the pending messages after a fifth of the ticks, walking the entries.
+    QTest::newRow("a folder of many files, stopped while walking it") << QStringLiteral("many") << -1;
 }
 
 // Stop is pressed from the pending messages a while into the search, wherever it is then: in a
@@ -195,15 +260,13 @@ void tst_faults_lookahead::stopIsPrompt()
     QTemporaryDir tmp;
     const QString root = tmp.path();
     if (fixture == u"sparse") {
-        QFile file(root + QStringLiteral("/sparse.txt"));
-        QVERIFY(file.open(QIODevice::WriteOnly));
-        QVERIFY(file.resize(64 * 1024 * MiB));
+        QVERIFY(makeHoles(root + QStringLiteral("/sparse.txt"), 64 * 1024 * MiB));
     } else if (fixture == u"endless") {
         if (!QFile::exists(QStringLiteral("/proc/self/pagemap")))
             QSKIP("no /proc/self/pagemap here");
         QVERIFY(QFile::link(QStringLiteral("/proc/self/pagemap"), root + QStringLiteral("/endless.txt")));
     } else {
-        makeManyFiles(root, 100000);
+        makeManyFiles(root);
     }
 
     const StopTiming timing = timeStop(root, stopAfterMs);
@@ -213,13 +276,13 @@ void tst_faults_lookahead::stopIsPrompt()
     QVERIFY2(timing.afterStopMs < 2000, qPrintable(QStringLiteral("%1 ms after the stop").arg(timing.afterStopMs)));
 }
 
-// A stop from the Processing handler at a known tick in a folder of 100,000 entries: the
+// A stop from the Processing handler at a known tick in a folder of many entries: the
 // look-ahead reports exactly what the walk on one thread reports, up to its end.
 void tst_faults_lookahead::stopAtATickGivesTheSequentialEvents()
 {
     QTemporaryDir tmp;
     const QString root = tmp.path();
-    makeManyFiles(root, 100000);
+    makeManyFiles(root);
     auto eventsStoppedAt = [&](bool lookAhead, int tick) {
         ClassKTR engine;
         engine.setLookAhead(lookAhead);
@@ -241,13 +304,14 @@ void tst_faults_lookahead::stopAtATickGivesTheSequentialEvents()
         events << QString::number(engine.Run());
         return events;
     };
-    for (const int tick : {1, 10008, 50000}) {
+    for (const int tick : {1, hitEvery + 1, manyFiles / 2}) {
         const QStringList sequential = eventsStoppedAt(false, tick);
         QVERIFY(sequential.size() > tick);
         QCOMPARE(eventsStoppedAt(true, tick), sequential);
     }
 }
 
+#ifdef Q_OS_UNIX
 // Threads refused by the system (RLIMIT_NPROC, in a child switched to the user nobody since
 // root is exempt): the search runs on the calling thread alone and gives every event the
 // walk on one thread gives; and a stop is prompt there too, between the steps of a file.
@@ -339,6 +403,7 @@ void tst_faults_lookahead::workersThatCannotStart()
     qInfo("without worker threads: Run returned %lld ms after the stop in a 64 GiB file of holes", qlonglong(afterStopMs));
     QVERIFY(afterStopMs >= 0 && afterStopMs < 2000);
 }
+#endif
 
 // Six files of 117 MiB, lines of 60,000 characters with an occurrence on each. The first
 // occurrence's handler is busy for 3 s while the workers scan on: what they hold ahead, the
@@ -362,8 +427,14 @@ void tst_faults_lookahead::budgetBoundsMemory()
             QCOMPARE(file.write(line), lineLength);
     }
     // The same bytes under six names: six files to the walk, one on the disk.
-    for (int k = 2; k <= 6; ++k)
-        QVERIFY(::link(QFile::encodeName(first).constData(), QFile::encodeName(root + QStringLiteral("/f%1.txt").arg(k)).constData()) == 0);
+    for (int k = 2; k <= 6; ++k) {
+        const QString link = root + QStringLiteral("/f%1.txt").arg(k);
+#ifdef Q_OS_WIN
+        QVERIFY(::CreateHardLinkW(wide(QDir::toNativeSeparators(link)), wide(QDir::toNativeSeparators(first)), nullptr));
+#else
+        QVERIFY(::link(QFile::encodeName(first).constData(), QFile::encodeName(link).constData()) == 0);
+#endif
+    }
 
     FaultFiles::resetPeakRss();
     const qint64 before = FaultFiles::peakRssMiB();

@@ -5,8 +5,8 @@
 
 #include "FaultFiles.h"
 #include "FuzzChecks.h"
-#include "NobodyRunner.h"
 #include "SearchRecorder.h"
+#include "WalkFixtures.h"
 
 #include <FileScanner.h>
 #include <NativePath.h>
@@ -22,6 +22,11 @@
 #include <mutex>
 #include <thread>
 
+#ifdef Q_OS_WIN
+#include <windows.h>
+#else
+#include "NobodyRunner.h"
+
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
@@ -31,11 +36,27 @@
 #include <sys/sysmacros.h>
 #include <sys/un.h>
 #include <unistd.h>
+#endif
 
 using FaultFiles::putFile;
 
 namespace {
 
+// The paths as the search reports them, with the platform's separators.
+QStringList nativePaths(const QStringList &paths)
+{
+    QStringList out;
+    for (const QString &path : paths)
+        out << QDir::toNativeSeparators(path);
+    return out;
+}
+
+#ifdef Q_OS_WIN
+QByteArray contentOf(const QString &path)
+{
+    return FaultFiles::contentOf(path);
+}
+#else
 // A file's bytes by its native name, or "<unreadable>".
 QByteArray contentOf(const QByteArray &native)
 {
@@ -58,6 +79,7 @@ QByteArray contentOf(const QString &path)
 {
     return contentOf(NativePath::toNative(path));
 }
+#endif
 
 QByteArray linesWithKeyword(int count)
 {
@@ -85,6 +107,7 @@ bool hitsAreReal(const QList<SearchRecorder::Hit> &hits, const QByteArray &keywo
     return true;
 }
 
+#ifdef Q_OS_UNIX
 // Plays the writer of a FIFO when a reader is still blocked on it after 20 s, so that a
 // read that waits for a FIFO fails its test instead of hanging it.
 class FifoWatchdog
@@ -126,6 +149,7 @@ private:
     bool m_unblocked = false;
     std::thread m_thread;
 };
+#endif
 
 } // namespace
 
@@ -136,13 +160,16 @@ class tst_faults_walk : public QObject
 private slots:
     void changedDuringSearch_data();
     void changedDuringSearch();
+#ifdef Q_OS_UNIX
+    // POSIX only: Windows has no FIFOs, sockets or devices in a folder, and no user nobody.
     void fileSwappedForFifo_data();
     void fileSwappedForFifo();
     void scannerRefusesFifo();
     void unreadableMidWalk_data();
     void unreadableMidWalk();
-    void linkLoops();
     void specialFiles();
+#endif
+    void linkLoops();
     void deepTree();
     void manyFilesInOneFolder();
     void emptyFile();
@@ -170,6 +197,7 @@ void tst_faults_walk::changedDuringSearch()
     const QString outside = tmp.filePath(QStringLiteral("outside"));
     QVERIFY(QDir().mkpath(root + QStringLiteral("/p")) && QDir().mkpath(root + QStringLiteral("/q")));
     QVERIFY(QDir().mkpath(outside));
+    const WalkFixtures::RemovedAtEnd removedAtEnd(root); // q becomes a link
     const auto in = [&](const char *name) { return root + u'/' + QString::fromLatin1(name); };
 
     const QByteArray hundred = linesWithKeyword(100);
@@ -199,7 +227,7 @@ void tst_faults_walk::changedDuringSearch()
             o.write(linesWithKeyword(3));
         QDir(in("p")).removeRecursively();
         QDir(in("q")).removeRecursively();
-        QFile::link(outside, in("q"));
+        WalkFixtures::makeLink(in("q"), outside, true);
     };
     QCOMPARE(recorder.run(root, QStringLiteral("*.txt"), QStringLiteral("kw")), 0);
     QVERIFY(changed);
@@ -221,6 +249,7 @@ void tst_faults_walk::changedDuringSearch()
     QVERIFY2(hitsAreReal(recorder.hits, "kw", {}, why), qPrintable(why)); // in the files as they are now
 }
 
+#ifdef Q_OS_UNIX
 void tst_faults_walk::fileSwappedForFifo_data()
 {
     QTest::addColumn<bool>("lookAhead");
@@ -331,6 +360,7 @@ void tst_faults_walk::unreadableMidWalk()
     QVERIFY(!hitPaths.contains(QStringLiteral("b/sub/f.txt")));
     QCOMPARE(QSet<QString>(hitPaths.begin(), hitPaths.end()).size(), hitPaths.size()); // each at most once
 }
+#endif
 
 // Links to folders are not followed, so no loop runs: a link to an ancestor, a link to
 // itself, two links to each other, a dangling link. A link to a file is searched as a file.
@@ -340,22 +370,29 @@ void tst_faults_walk::linkLoops()
     const QString root = tmp.path();
     QVERIFY(QDir().mkpath(root + QStringLiteral("/sub/deeper")));
     QVERIFY(putFile(root + QStringLiteral("/sub/deeper/file.txt"), "kw\n"));
-    QVERIFY(QFile::link(QStringLiteral("../.."), root + QStringLiteral("/sub/deeper/up")));
-    QVERIFY(QFile::link(root, root + QStringLiteral("/sub/root")));
-    QVERIFY(QFile::link(QStringLiteral("self"), root + QStringLiteral("/self")));
-    QVERIFY(QFile::link(QStringLiteral("b"), root + QStringLiteral("/a")));
-    QVERIFY(QFile::link(QStringLiteral("a"), root + QStringLiteral("/b")));
-    QVERIFY(QFile::link(QStringLiteral("missing"), root + QStringLiteral("/dangling.txt")));
-    QVERIFY(QFile::link(QStringLiteral("sub/deeper/file.txt"), root + QStringLiteral("/filelink.txt")));
+    const WalkFixtures::RemovedAtEnd removedAtEnd(root);
+    if (!WalkFixtures::makeLink(root + QStringLiteral("/sub/deeper/up"), QStringLiteral("../.."), true))
+        QSKIP("the system makes no symbolic links here (Windows: developer mode or the privilege)");
+    QVERIFY(WalkFixtures::makeLink(root + QStringLiteral("/sub/root"), root, true));
+    QVERIFY(WalkFixtures::makeLink(root + QStringLiteral("/self"), QStringLiteral("self"), true));
+    QVERIFY(WalkFixtures::makeLink(root + QStringLiteral("/a"), QStringLiteral("b"), true));
+    QVERIFY(WalkFixtures::makeLink(root + QStringLiteral("/b"), QStringLiteral("a"), true));
+    QVERIFY(WalkFixtures::makeLink(root + QStringLiteral("/dangling.txt"), QStringLiteral("missing"), false));
+    QVERIFY(WalkFixtures::makeLink(root + QStringLiteral("/filelink.txt"), QStringLiteral("sub/deeper/file.txt"), false));
+#ifdef Q_OS_WIN
+    // A junction as well, where the system makes one (Wine does not).
+    WalkFixtures::makeJunction(root + QStringLiteral("/sub/junction"), root);
+#endif
 
     SearchRecorder recorder;
     QCOMPARE(recorder.run(root, QStringLiteral("*"), QStringLiteral("kw")), 0);
     QCOMPARE(recorder.ends, 1);
-    QCOMPARE(recorder.paths(), QStringList({root + QStringLiteral("/filelink.txt"),
+    QCOMPARE(recorder.paths(), nativePaths({root + QStringLiteral("/filelink.txt"),
                                             root + QStringLiteral("/sub/deeper/file.txt")}));
     QCOMPARE(recorder.hits.size(), 2);
 }
 
+#ifdef Q_OS_UNIX
 // A FIFO without a writer blocks whoever opens it for reading, a device can be endless
 // (/dev/zero) or have effects: none of them is opened. A socket cannot be read at all.
 void tst_faults_walk::specialFiles()
@@ -388,17 +425,29 @@ void tst_faults_walk::specialFiles()
     if (!devices)
         qInfo("no character device made (%s): FIFO and socket only", std::strerror(errno));
 }
+#endif
 
-// 10,000 nested folders. The walk holds no recursion, so the depth costs no stack; folders
-// whose path exceeds PATH_MAX cannot be opened by path and are skipped like unreadable ones.
+// Thousands of nested folders. The walk holds no recursion, so the depth costs no stack; a
+// leaf is made in every folder a path can name (below PATH_MAX on POSIX, below the 32767
+// units of an extended-length path on Windows), and each is found once.
 void tst_faults_walk::deepTree()
 {
     QTemporaryDir tmp;
     const QString root = tmp.filePath(QStringLiteral("deep"));
     QVERIFY(QDir().mkpath(root));
+#ifdef Q_OS_WIN
+    // Every level costs a lookup of its whole path (under Wine, one per name on it): fewer
+    // levels, still far past MAX_PATH, and every one of them named by a long path.
+    const int depth = WalkFixtures::deepLevels();
+    const int mostUnreachable = 0;
+    const qsizetype pathLimit = 32767;
+#else
     const int depth = 10000;
+    const int mostUnreachable = depth - 1001;
+    const qsizetype pathLimit = PATH_MAX;
+#endif
     const int reachable = FaultFiles::makeDeepTree(root, depth, "d", "kw\n");
-    QVERIFY(reachable > 1000);
+    QVERIFY(reachable >= depth - mostUnreachable);
 
     SearchRecorder recorder;
     QCOMPARE(recorder.run(root, QStringLiteral("leaf"), QStringLiteral("kw")), 0);
@@ -407,22 +456,40 @@ void tst_faults_walk::deepTree()
     qsizetype longest = 0;
     for (const SearchRecorder::Hit &hit : recorder.hits)
         longest = std::max(longest, hit.path.size());
-    QVERIFY(longest < PATH_MAX);
+    QVERIFY(longest < pathLimit);
     qInfo("depth %d: %d levels reachable by path, deepest hit path %lld characters", depth, reachable,
           qlonglong(longest));
     QVERIFY(FaultFiles::removeTree(root));
 }
 
-// 100,000 files in one folder: every one is an entry, in name order, none lost.
+// A hundred thousand files in one folder (Windows: ten thousand, as Wine looks every new name
+// up in the whole folder): every one is an entry, in name order, none lost.
 void tst_faults_walk::manyFilesInOneFolder()
 {
     QTemporaryDir tmp;
     const QString root = tmp.path();
+    QStringList withHits;
+#ifdef Q_OS_WIN
+    const int files = 10000;
+    const int hitEvery = 1009;
+    for (int k = 0; k < files; ++k) {
+        const QString name = QStringLiteral("f%1.txt").arg(k, 6, 10, QLatin1Char('0'));
+        const QString path = QDir::toNativeSeparators(root + u'/' + name);
+        const HANDLE file = ::CreateFileW(reinterpret_cast<const wchar_t *>(path.utf16()), GENERIC_WRITE, 0, nullptr,
+                                          CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+        QVERIFY(file != INVALID_HANDLE_VALUE);
+        if (k % hitEvery == 0) {
+            DWORD written = 0;
+            QVERIFY(::WriteFile(file, "kw", 2, &written, nullptr) && written == 2);
+            withHits << path;
+        }
+        ::CloseHandle(file);
+    }
+#else
     const QByteArray folder = QFile::encodeName(root);
     const int files = 100000;
     const int fd = ::open(folder.constData(), O_RDONLY | O_DIRECTORY);
     QVERIFY(fd >= 0);
-    QStringList withHits;
     for (int k = 0; k < files; ++k) {
         const QByteArray name = "f" + QByteArray::number(k).rightJustified(6, '0') + ".txt";
         const int file = ::openat(fd, name.constData(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
@@ -434,6 +501,7 @@ void tst_faults_walk::manyFilesInOneFolder()
         ::close(file);
     }
     ::close(fd);
+#endif
 
     SearchRecorder recorder;
     QCOMPARE(recorder.run(root, QStringLiteral("*.txt"), QStringLiteral("kw")), 0);
@@ -501,6 +569,86 @@ void tst_faults_walk::binaryFiles()
              qPrintable(why));
 }
 
+#ifdef Q_OS_WIN
+namespace {
+
+const wchar_t *longForm(const QString &path, QString &holder)
+{
+    holder = NativePath::toWin32Long(path);
+    return reinterpret_cast<const wchar_t *>(holder.utf16());
+}
+
+bool putLong(const QString &path, const QByteArray &bytes)
+{
+    QString holder;
+    const HANDLE file = ::CreateFileW(longForm(path, holder), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                                      FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE)
+        return false;
+    DWORD written = 0;
+    const bool ok = ::WriteFile(file, bytes.constData(), DWORD(bytes.size()), &written, nullptr)
+        && written == DWORD(bytes.size());
+    return ::CloseHandle(file) && ok;
+}
+
+QByteArray readLong(const QString &path)
+{
+    QString holder;
+    const HANDLE file = ::CreateFileW(longForm(path, holder), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                                      0, nullptr);
+    if (file == INVALID_HANDLE_VALUE)
+        return "<unreadable>";
+    char buffer[256];
+    DWORD n = 0;
+    const bool ok = ::ReadFile(file, buffer, sizeof buffer, &n, nullptr);
+    ::CloseHandle(file);
+    return ok ? QByteArray(buffer, int(n)) : QByteArray("<unreadable>");
+}
+
+} // namespace
+
+// Every name Windows can hold, those too that plain Win32 paths would change or refuse (a
+// trailing space or dot, a device name): each file and folder is found once and read under
+// the path reported, which the walk keeps exactly as the system listed it.
+void tst_faults_walk::oddNames()
+{
+    QTemporaryDir tmp;
+    const QString root = QDir::toNativeSeparators(tmp.path());
+    const QStringList names = {
+        u"with space"_qs, u" leading space"_qs, u"trailing space "_qs, u"trailing dot."_qs, u"single'quote"_qs,
+        u"[set]"_qs, u"{brace}"_qs, u"-dash"_qs, u"--"_qs, u"..dots"_qs, u".hidden"_qs, u"semi;colon"_qs,
+        u"amp&"_qs, u"$HOME"_qs, u"%s%n"_qs, u"back`tick"_qs, u"del\x7f"_qs, u"CON"_qs, u"nul.txt"_qs,
+        u"\u65e5\u672c\u8a9e.txt"_qs,   // Japanese
+        u"emoji\U0001F600"_qs,            // outside the BMP
+        u"e\u0301 combining"_qs,          // e + COMBINING ACUTE
+        u"rtl\u202e" "evil"_qs,             // RIGHT-TO-LEFT OVERRIDE
+        u"nbsp\u00a0zwsp\u200b"_qs,
+        QString(255, u'n'),               // the longest name NTFS allows
+    };
+    QString holder;
+    QVERIFY(::CreateDirectoryW(longForm(root + u"\\sub"_qs, holder), nullptr));
+    for (const QString &name : names) {
+        QVERIFY2(putLong(root + u'\\' + name, "kw\n"), qPrintable(name));
+        QVERIFY2(::CreateDirectoryW(longForm(root + u"\\sub\\"_qs + name, holder), nullptr), qPrintable(name));
+        QVERIFY2(putLong(root + u"\\sub\\"_qs + name + u"\\inner"_qs, "kw\n"), qPrintable(name));
+    }
+
+    SearchRecorder recorder;
+    QCOMPARE(recorder.run(root, QStringLiteral("*"), QStringLiteral("kw")), 0);
+    QCOMPARE(recorder.ends, 1);
+    const QStringList found = recorder.paths();
+    for (const QString &name : names) {
+        const QString file = root + u'\\' + name;
+        const QString inner = root + u"\\sub\\"_qs + name + u"\\inner"_qs;
+        QVERIFY2(found.count(file) == 1, qPrintable(QStringLiteral("not found once: %1").arg(file)));
+        QVERIFY2(found.count(inner) == 1, qPrintable(QStringLiteral("not found once: %1").arg(inner)));
+    }
+    QCOMPARE(found.size(), 2 * names.size());
+    for (const SearchRecorder::Hit &hit : recorder.hits)
+        QVERIFY2(readLong(hit.path) == "kw\n", qPrintable(hit.path));
+    QVERIFY(WalkFixtures::removeTree(root)); // Qt cannot name what ends in a space or a dot
+}
+#else
 // Every byte but NUL and '/' may stand in a name. Names that are valid UTF-8 are found
 // and read under the path reported; names that are not (QString cannot hold them) must
 // not crash the walk, and no occurrence is reported under a path that does not open.
@@ -556,6 +704,7 @@ void tst_faults_walk::oddNames()
         QVERIFY2(contentOf(NativePath::toNative(hit.path)) == "kw\n", qPrintable(NativePath::display(hit.path)));
     FaultFiles::removeTree(root); // Qt cannot name what is not UTF-8 to remove it
 }
+#endif
 
 QTEST_GUILESS_MAIN(tst_faults_walk)
 #include "tst_faults_walk.moc"
