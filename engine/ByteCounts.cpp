@@ -7,17 +7,13 @@
 #include <cstdint>
 #include <cstring>
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
-
 namespace ByteCounts {
 
 size_t count(const char *p, size_t n, char c)
 {
     size_t total = 0;
     size_t k = 0;
-#if defined(__SSE2__)
+#ifdef KTR_SSE2
     const __m128i needle = _mm_set1_epi8(c);
     // Up to 255 blocks add into per-lane byte counters before they are summed.
     while (n - k >= 16) {
@@ -42,7 +38,7 @@ KTR_ALWAYS_INLINE size_t utf16UnitsIn(const char *p, size_t n)
 {
     size_t units = 0;
     size_t k = 0;
-#if defined(__SSE2__)
+#ifdef KTR_SSE2
     // Continuation bytes (0x80..0xBF) are below -64 as signed bytes; four-byte leads
     // (0xF0..0xF7 in valid text) are at or above -16 and negative.
     const __m128i contLimit = _mm_set1_epi8(-64);

@@ -17,6 +17,12 @@
 #define KTR_ALWAYS_INLINE inline
 #endif
 
+// SSE2, which every x86-64 processor has: GCC and clang say so by __SSE2__, MSVC by the target.
+#if defined(__SSE2__) || (defined(_MSC_VER) && defined(_M_X64))
+#define KTR_SSE2 1
+#include <emmintrin.h>
+#endif
+
 #ifdef KTR_X86_SIMD
 #include <immintrin.h>
 
