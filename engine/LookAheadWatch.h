@@ -11,7 +11,10 @@
 // files found ahead in it need not be looked at again at their turn (a stat per file costs the
 // replay more than the rest of its work on a file). Where the system cannot watch a folder
 // (not Linux, no inotify left, a limit reached) every folder counts as changed, and the
-// caller compares identities as it would without this.
+// caller compares identities as it would without this. Windows is such a system on purpose:
+// its folder change notices tell of a write to a file only once the folder's entry for it is
+// brought up to date, which NTFS does lazily (often at the writer's close), so a quiet folder
+// would not prove an unchanged file there.
 class LookAheadWatch
 {
 public:
