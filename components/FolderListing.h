@@ -4,6 +4,7 @@
 
 #include <QString>
 
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -15,6 +16,14 @@ namespace FolderListing {
 // Appends the entries of folder; false when it cannot be opened. followLink: folder may be a
 // link to a folder (the walk's root); otherwise a folder that is a link is not listed.
 bool list(const QString &folder, std::vector<CFile::Entry> &entries, bool followLink);
+
+#ifdef Q_OS_WIN
+// The kind of a listed entry from its attributes and reparse tag (WIN32_FIND_DATAW's
+// dwReserved0): a folder whose reparse point names another place (a link, a junction, a
+// mount point; an unknown tag too) is Other; a link that is no folder is a File when it opens,
+// through its links, as one (opensAsFile, asked only then).
+int kindOf(unsigned long attributes, unsigned long tag, const std::function<bool()> &opensAsFile);
+#endif
 
 // The separator the walk puts between a folder and its entries.
 QChar separator();

@@ -58,19 +58,6 @@ bool opensAsFile(const QString &path)
     return file;
 }
 
-int kindOf(const WIN32_FIND_DATAW &data, const QString &longFolder, const QString &name)
-{
-    const DWORD attributes = data.dwFileAttributes;
-    if (attributes & FILE_ATTRIBUTE_DIRECTORY)
-        return walkedInto(attributes, data.dwReserved0) ? CFile::Folder : CFile::Other;
-    if (!(attributes & FILE_ATTRIBUTE_REPARSE_POINT))
-        return CFile::File;
-    const DWORD tag = data.dwReserved0;
-    if (tag != 0 && !IsReparseTagNameSurrogate(tag))
-        return CFile::File; // its data is its own (compressed, deduplicated, a cloud file)
-    // A link without the folder flag: a file when its target is one.
-    return opensAsFile(longFolder + QLatin1Char('\\') + name) ? CFile::File : CFile::Other;
-}
 
 // Whether the folder at its long path may be entered as a folder met during the walk: it is
 // one, and not a link (it may have been replaced by one since it was listed).
@@ -104,6 +91,18 @@ bool isFolder(const QString &longFolder)
 
 } // namespace
 
+int kindOf(unsigned long attributes, unsigned long tag, const std::function<bool()> &opensAsFile)
+{
+    if (attributes & FILE_ATTRIBUTE_DIRECTORY)
+        return walkedInto(attributes, tag) ? CFile::Folder : CFile::Other;
+    if (!(attributes & FILE_ATTRIBUTE_REPARSE_POINT))
+        return CFile::File;
+    if (tag != 0 && !IsReparseTagNameSurrogate(tag))
+        return CFile::File; // its data is its own (compressed, deduplicated, a cloud file)
+    // A link without the folder flag: a file when its target is one.
+    return opensAsFile() ? CFile::File : CFile::Other;
+}
+
 bool list(const QString &folder, std::vector<CFile::Entry> &entries, bool followLink)
 {
     // Always the long form: it reaches any depth, and names exactly what the system listed
@@ -130,7 +129,8 @@ bool list(const QString &folder, std::vector<CFile::Entry> &entries, bool follow
         // The units as the system gives them: QString takes UTF-16 as it is, unpaired
         // surrogates too.
         QString name(reinterpret_cast<const QChar *>(data.cFileName), qsizetype(wcslen(data.cFileName)));
-        const int kind = kindOf(data, longFolder, name);
+        const int kind = kindOf(data.dwFileAttributes, data.dwReserved0,
+                                [&] { return opensAsFile(longFolder + QLatin1Char('\\') + name); });
         entries.push_back({std::move(name), kind});
     } while (::FindNextFileW(find, &data));
     complete = ::GetLastError() == ERROR_NO_MORE_FILES;

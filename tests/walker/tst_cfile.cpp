@@ -10,6 +10,8 @@
 #include <QTest>
 
 #ifdef Q_OS_WIN
+#include "FolderListing.h"
+
 #include <windows.h>
 #endif
 #ifdef Q_OS_UNIX
@@ -543,6 +545,45 @@ private slots:
     }
 
 #ifdef Q_OS_WIN
+    // The kinds from what a listing says of an entry, as Wine cannot make most of them: a
+    // reparse point that names another place is not walked into, whatever its target; one
+    // that holds its own data is what it is; a link without the folder flag is a file when
+    // it opens as one, and only then is it opened.
+    void kindFromListing_data()
+    {
+        QTest::addColumn<quint32>("attributes");
+        QTest::addColumn<quint32>("tag");
+        QTest::addColumn<bool>("opensAsFile");
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<bool>("opened");
+        const quint32 dir = FILE_ATTRIBUTE_DIRECTORY;
+        const quint32 reparse = FILE_ATTRIBUTE_REPARSE_POINT;
+        const quint32 file = FILE_ATTRIBUTE_ARCHIVE;
+        QTest::newRow("file") << file << 0u << false << int(CFile::File) << false;
+        QTest::newRow("folder") << dir << 0u << false << int(CFile::Folder) << false;
+        QTest::newRow("folder link") << (dir | reparse) << quint32(IO_REPARSE_TAG_SYMLINK) << false << int(CFile::Other) << false;
+        QTest::newRow("junction") << (dir | reparse) << quint32(IO_REPARSE_TAG_MOUNT_POINT) << false << int(CFile::Other) << false;
+        QTest::newRow("folder, tag unknown (Wine)") << (dir | reparse) << 0u << false << int(CFile::Other) << false;
+        QTest::newRow("cloud-file folder") << (dir | reparse) << 0x9000101Au << false << int(CFile::Folder) << false;
+        QTest::newRow("link to a file") << (file | reparse) << quint32(IO_REPARSE_TAG_SYMLINK) << true << int(CFile::File) << true;
+        QTest::newRow("link to a folder, no folder flag") << (file | reparse) << quint32(IO_REPARSE_TAG_SYMLINK) << false << int(CFile::Other) << true;
+        QTest::newRow("deduplicated file") << (file | reparse) << 0x80000013u << false << int(CFile::File) << false;
+        QTest::newRow("file, tag unknown") << (file | reparse) << 0u << true << int(CFile::File) << true;
+    }
+    void kindFromListing()
+    {
+        QFETCH(quint32, attributes);
+        QFETCH(quint32, tag);
+        QFETCH(bool, opensAsFile);
+        bool opened = false;
+        const int kind = FolderListing::kindOf(attributes, tag, [&] {
+            opened = true;
+            return opensAsFile;
+        });
+        QTEST(kind, "kind");
+        QTEST(opened, "opened");
+    }
+
     // A junction is a reparse point like a folder link: listed, not walked into, and not listed
     // as a folder met below the root; as the root it is walked as its folder.
     void junctionNotWalked()
