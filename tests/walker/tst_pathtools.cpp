@@ -54,6 +54,16 @@ QByteArray readAllAt(const QByteArray &native)
 }
 #endif
 
+// readAllAt on a thread of its own, which has no folders of earlier reads at hand.
+template <typename Path>
+QByteArray readOnAnotherThread(const Path &path)
+{
+    QByteArray seen;
+    QScopedPointer<QThread> thread(QThread::create([&] { seen = readAllAt(path); }));
+    thread->start();
+    return thread->wait(10000) ? seen : QByteArray("<the thread did not end>");
+}
+
 } // namespace
 
 // The path splitter, the string cutter and the native path conversions.
@@ -175,11 +185,7 @@ private slots:
         QVERIFY(folder >= 0);
         ::close(folder);
 
-        QByteArray seenByThread;
-        QScopedPointer<QThread> thread(QThread::create([&] { seenByThread = readAllAt(file); }));
-        thread->start();
-        QVERIFY(thread->wait(10000));
-        QCOMPARE(seenByThread, QByteArray("first"));
+        QCOMPARE(readOnAnotherThread(file), QByteArray("first"));
 
         QVERIFY(WalkFixtures::removeTree(dir.path() + "/level"));
         QCOMPARE(readAllAt(file), QByteArray("<open failed: ") + QByteArray::number(ENOENT) + '>');
@@ -231,11 +237,7 @@ private slots:
         QVERIFY(bottom.size() > 3 * MAX_PATH);
         const QString file = bottom + QStringLiteral("\\f.txt");
         QCOMPARE(readAllAt(file), QByteArray("first"));
-        QByteArray seenByThread;
-        QScopedPointer<QThread> thread(QThread::create([&] { seenByThread = readAllAt(file); }));
-        thread->start();
-        QVERIFY(thread->wait(10000));
-        QCOMPARE(seenByThread, QByteArray("first"));
+        QCOMPARE(readOnAnotherThread(file), QByteArray("first"));
         QVERIFY(WalkFixtures::removeTree(dir.path() + "/level"));
         QVERIFY(readAllAt(file).startsWith("<open failed"));
         QCOMPARE(WalkFixtures::makeChain(dir.path(), 150, "level", "f.txt", "second"), bottom);
