@@ -110,10 +110,9 @@ bool list(const QString &folder, std::vector<CFile::Entry> &entries, bool follow
     const QString longFolder = NativePath::toWin32Long(folder);
     if (!followLink && !enterable(longFolder))
         return false;
-    QString pattern = longFolder;
-    if (!pattern.endsWith(QLatin1Char('\\')))
-        pattern += QLatin1Char('\\');
-    pattern += QLatin1Char('*');
+    // No separator doubled (a drive root has its own): the long form takes the path as it is.
+    const QString prefix = longFolder.endsWith(QLatin1Char('\\')) ? longFolder : longFolder + QLatin1Char('\\');
+    const QString pattern = prefix + QLatin1Char('*');
     WIN32_FIND_DATAW data;
     const HANDLE find = ::FindFirstFileExW(wide(pattern), FindExInfoBasic, &data, FindExSearchNameMatch, nullptr,
                                            FIND_FIRST_EX_LARGE_FETCH);
@@ -122,7 +121,6 @@ bool list(const QString &folder, std::vector<CFile::Entry> &entries, bool follow
         return ::GetLastError() == ERROR_FILE_NOT_FOUND && isFolder(longFolder);
     }
     const size_t first = entries.size();
-    bool complete = true;
     do {
         if (isDot(data.cFileName))
             continue;
@@ -130,10 +128,10 @@ bool list(const QString &folder, std::vector<CFile::Entry> &entries, bool follow
         // surrogates too.
         QString name(reinterpret_cast<const QChar *>(data.cFileName), qsizetype(wcslen(data.cFileName)));
         const int kind = kindOf(data.dwFileAttributes, data.dwReserved0,
-                                [&] { return opensAsFile(longFolder + QLatin1Char('\\') + name); });
+                                [&] { return opensAsFile(prefix + name); });
         entries.push_back({std::move(name), kind});
     } while (::FindNextFileW(find, &data));
-    complete = ::GetLastError() == ERROR_NO_MORE_FILES;
+    const bool complete = ::GetLastError() == ERROR_NO_MORE_FILES;
     ::FindClose(find);
     if (!complete) {
         entries.resize(first);

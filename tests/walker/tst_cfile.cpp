@@ -584,6 +584,25 @@ private slots:
         QTEST(opened, "opened");
     }
 
+    // The root of a drive (a root with its separator, which has no "." or ".." entries) lists,
+    // and holds the first folder on the way to this test's temporary folder.
+    void driveRoot()
+    {
+        QTemporaryDir dir;
+        const QString path = rootOf(dir);
+        QVERIFY(path.size() > 3 && path[1] == u':' && path[2] == u'\\');
+        std::vector<CFile::Entry> listed;
+        QVERIFY(CFile::ListFolder(path.left(3), listed, true));
+        const QString first = path.mid(3).section(u'\\', 0, 0);
+        const auto found = std::find_if(listed.begin(), listed.end(), [&](const CFile::Entry &entry) {
+            return entry.name.compare(first, Qt::CaseInsensitive) == 0;
+        });
+        QVERIFY2(found != listed.end(), qPrintable(first));
+        QCOMPARE(found->kind, int(CFile::Folder));
+        for (const CFile::Entry &entry : listed)
+            QVERIFY(entry.name != u"." && entry.name != u"..");
+    }
+
     // A junction is a reparse point like a folder link: listed, not walked into, and not listed
     // as a folder met below the root; as the root it is walked as its folder.
     void junctionNotWalked()
