@@ -64,15 +64,16 @@ void tst_faults_identity::save_data()
 {
     QTest::addColumn<Case>("kind");
     QTest::addColumn<WriteError>("error");
-    QTest::addColumn<bool>("sameFile"); // written in place: the file index stays
-    QTest::newRow("plain file") << Case::Plain << WriteError::None << false;
-    QTest::newRow("hidden, system, archive") << Case::Attributes << WriteError::None << false;
+    // Written in place (or not at all) the file index stays; replaced, the new file has its own.
+    QTest::addColumn<bool>("sameFile");
+    QTest::newRow("plain file: replaced") << Case::Plain << WriteError::None << false;
+    QTest::newRow("hidden, system, archive: replaced") << Case::Attributes << WriteError::None << false;
     QTest::newRow("hard link: in place, both names") << Case::HardLink << WriteError::None << true;
     QTest::newRow("symbolic link to a file in another folder") << Case::Symlink << WriteError::None << false;
     QTest::newRow("name outside the BMP") << Case::WideName << WriteError::None << false;
     QTest::newRow("path beyond MAX_PATH") << Case::LongPath << WriteError::None << false;
     QTest::newRow("read-only attribute") << Case::ReadOnly << WriteError::ReadOnlyFile << true;
-    QTest::newRow("held open, every sharing") << Case::HeldSharingAll << WriteError::None << false;
+    QTest::newRow("held open, every sharing: replaced") << Case::HeldSharingAll << WriteError::None << false;
     QTest::newRow("held open without shared deletion: in place") << Case::HeldSharingNoDelete << WriteError::None
                                                                   << true;
     QTest::newRow("held open, shared for reading") << Case::HeldSharingRead << WriteError::InUse << true;
@@ -163,6 +164,10 @@ void tst_faults_identity::save()
     QVERIFY(textFile.ReadText(text));
     // An unchanged save first: byte for byte the file it was.
     const CTextFile::WriteStatus unchanged = textFile.write(text, textFile.format());
+    // Which file the name leads to just before the second save (a file removed earlier may
+    // leave its index to a new one).
+    Identity beforeChange;
+    QVERIFY(FaultFiles::identityOf(fixture.file, beforeChange));
     const CTextFile::WriteStatus changed = textFile.write(QStringLiteral("new ") + text, textFile.format());
     QCOMPARE(textFile.lastWriteError(), error);
     fixture.held.reset();
@@ -175,8 +180,7 @@ void tst_faults_identity::save()
 
     Identity after;
     QVERIFY(FaultFiles::identityOf(fixture.file, after));
-    if (sameFile)
-        QCOMPARE(after.index, before.index);
+    QCOMPARE(after.index == beforeChange.index, sameFile);
     QCOMPARE(after.links, before.links);
     constexpr quint32 kept = FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM;
     QCOMPARE(after.attributes & kept, before.attributes & kept);
