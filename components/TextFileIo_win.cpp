@@ -274,6 +274,24 @@ struct Target
     bool exists = false;
 };
 
+// The name the open handle's file has at the end of all links, in the long form; empty when
+// the system cannot tell one (a volume without a drive letter).
+QString finalName(HANDLE file)
+{
+    std::wstring name(MAX_PATH, L'\0');
+    for (;;) {
+        const DWORD n = GetFinalPathNameByHandleW(file, name.data(), DWORD(name.size()),
+                                                  FILE_NAME_NORMALIZED | VOLUME_NAME_DOS);
+        if (n == 0)
+            return QString();
+        if (n < name.size()) {
+            name.resize(n);
+            return NativePath::toWin32Long(QString::fromStdWString(name));
+        }
+        name.resize(n + 1);
+    }
+}
+
 WriteError locate(const QString &path, Target &target)
 {
     target.path = NativePath::toWin32Long(path);
@@ -286,30 +304,20 @@ WriteError locate(const QString &path, Target &target)
     target.exists = true;
     if (attributes & FILE_ATTRIBUTE_DIRECTORY)
         return WriteError::NotRegularFile;
-    if ((attributes & FILE_ATTRIBUTE_REPARSE_POINT) == 0)
-        return WriteError::None;
-    // The handle follows the link; the name it ends at is the file to replace. A link to a
-    // removed file is not made a file again.
+    // The handle follows links; the name it ends at is the file to replace. Asked of every
+    // file, not only of reparse points: under Wine a Unix symbolic link shows as a plain file.
     const Handle file(CreateFileW(wide(target.path).c_str(), 0, ShareAll, nullptr, OPEN_EXISTING,
                                   FILE_FLAG_BACKUP_SEMANTICS, nullptr));
     if (!file.isValid()) {
+        // A link to a removed file is not made a file again.
         const DWORD error = GetLastError();
         return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND ? WriteError::Gone : errorOf(error);
     }
-    std::wstring finalName(MAX_PATH, L'\0');
-    for (;;) {
-        const DWORD n = GetFinalPathNameByHandleW(file.get(), finalName.data(), DWORD(finalName.size()),
-                                                  FILE_NAME_NORMALIZED | VOLUME_NAME_DOS);
-        if (n == 0)
-            return lastError();
-        if (n < finalName.size()) {
-            finalName.resize(n);
-            break;
-        }
-        finalName.resize(n + 1);
-    }
-    target.path = NativePath::toWin32Long(QString::fromStdWString(finalName));
-    const DWORD finalAttributes = GetFileAttributesW(finalName.c_str());
+    const QString resolved = finalName(file.get());
+    if (resolved.isEmpty())
+        return attributes & FILE_ATTRIBUTE_REPARSE_POINT ? lastError() : WriteError::None;
+    target.path = resolved;
+    const DWORD finalAttributes = GetFileAttributesW(wide(resolved).c_str());
     if (finalAttributes == INVALID_FILE_ATTRIBUTES)
         return lastError();
     return finalAttributes & FILE_ATTRIBUTE_DIRECTORY ? WriteError::NotRegularFile : WriteError::None;

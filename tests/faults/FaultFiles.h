@@ -51,8 +51,10 @@ struct Identity
 };
 bool identityOf(const QString &path, Identity &identity);
 bool setAttributes(const QString &path, quint32 attributes);
-// A symbolic link at link to target (a file); false where the system does not let the user make one.
+// A symbolic link at link to target (a file); false where the system does not let the user make
+// one (under Wine the link is made on the Unix side, as CreateSymbolicLinkW makes none there).
 bool makeSymlink(const QString &target, const QString &link);
+// The name leads to a file of another name: a reparse point, or under Wine a Unix link.
 bool isSymlink(const QString &path);
 bool makeHardLink(const QString &existing, const QString &link);
 #endif

@@ -1,6 +1,7 @@
 #include "FaultFiles.h"
 
 #include <NativePath.h>
+#include <WalkFixtures.h>
 
 #include <QList>
 
@@ -38,26 +39,6 @@ bool forEachEntry(const std::wstring &folder, Found found)
     } while (FindNextFileW(find, &data));
     FindClose(find);
     return true;
-}
-
-bool removeLongTree(const std::wstring &path)
-{
-    const DWORD attributes = GetFileAttributesW(path.c_str());
-    if (attributes == INVALID_FILE_ATTRIBUTES)
-        return GetLastError() == ERROR_FILE_NOT_FOUND;
-    SetFileAttributesW(path.c_str(), attributes & ~DWORD(FILE_ATTRIBUTE_READONLY));
-    // A link or junction goes itself; what it leads to is not touched.
-    if ((attributes & FILE_ATTRIBUTE_DIRECTORY) == 0)
-        return DeleteFileW(path.c_str());
-    if ((attributes & FILE_ATTRIBUTE_REPARSE_POINT) == 0) {
-        bool removed = true;
-        forEachEntry(path, [&](const std::wstring &name, const WIN32_FIND_DATAW &) {
-            removed = removeLongTree(path + L'\\' + name) && removed;
-        });
-        if (!removed)
-            return false;
-    }
-    return RemoveDirectoryW(path.c_str());
 }
 
 qint64 workingSet(bool peak)
@@ -113,7 +94,8 @@ int makeDeepTree(const QString &root, int depth, const QByteArray &name, const Q
 
 bool removeTree(const QString &path)
 {
-    return removeLongTree(longPath(path));
+    // The walker's fixture removes Unix links under Wine as links, not as what they lead to.
+    return WalkFixtures::removeTree(path);
 }
 
 qint64 peakRssMiB()
@@ -182,14 +164,27 @@ bool setAttributes(const QString &path, quint32 attributes)
 
 bool makeSymlink(const QString &target, const QString &link)
 {
-    return CreateSymbolicLinkW(longPath(link).c_str(), longPath(target).c_str(),
-                               SYMBOLIC_LINK_FLAG_ALLOW_UNPRIVILEGED_CREATE);
+    return WalkFixtures::makeLink(link, target, false);
 }
 
 bool isSymlink(const QString &path)
 {
-    const DWORD attributes = GetFileAttributesW(longPath(path).c_str());
-    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_REPARSE_POINT);
+    const std::wstring name = longPath(path);
+    const DWORD attributes = GetFileAttributesW(name.c_str());
+    if (attributes == INVALID_FILE_ATTRIBUTES)
+        return false;
+    if (attributes & FILE_ATTRIBUTE_REPARSE_POINT)
+        return true;
+    // Under Wine a Unix link shows as a plain file: it is told by the name its handle ends at.
+    const HANDLE file = CreateFileW(name.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                    OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (file == INVALID_HANDLE_VALUE)
+        return false;
+    wchar_t resolved[32768];
+    const DWORD n = GetFinalPathNameByHandleW(file, resolved, 32768, FILE_NAME_NORMALIZED | VOLUME_NAME_DOS);
+    CloseHandle(file);
+    return n > 0 && n < 32768
+        && QString::fromWCharArray(resolved, int(n)).compare(QString::fromStdWString(name), Qt::CaseInsensitive) != 0;
 }
 
 bool makeHardLink(const QString &existing, const QString &link)

@@ -132,9 +132,9 @@ void tst_faults_identity::save()
         fixture.file = other + QStringLiteral("/target.txt");
         QVERIFY(put(fixture.file, Original));
         QVERIFY(QFile::remove(fixture.path));
-        QVERIFY(FaultFiles::makeSymlink(fixture.file, fixture.path));
-        if (!FaultFiles::isSymlink(fixture.path))
-            QSKIP("the system made no symbolic link (Wine's CreateSymbolicLinkW makes none)");
+        if (!FaultFiles::makeSymlink(fixture.file, fixture.path))
+            QSKIP("the system lets this user make no symbolic link");
+        QVERIFY(FaultFiles::isSymlink(fixture.path));
         break;
     }
     case Case::ReadOnly:

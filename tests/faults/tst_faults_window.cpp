@@ -50,9 +50,7 @@ void tst_faults_window::badRoot()
         QVERIFY(QFile::link(tmp.filePath(QStringLiteral("nowhere")), root));
 #else
     else if (kind == u"dangling" && !FaultFiles::makeSymlink(tmp.filePath(QStringLiteral("nowhere")), root))
-        QFAIL("no symbolic link made");
-    if (kind == u"dangling" && !FaultFiles::isSymlink(root))
-        QSKIP("the system made no symbolic link (Wine's CreateSymbolicLinkW makes none)");
+        QSKIP("the system lets this user make no symbolic link");
 #endif
 
     QStringList texts;

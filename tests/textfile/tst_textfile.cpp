@@ -24,6 +24,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 #else
+#include "FaultFiles.h"
+#include "WalkFixtures.h"
+
 #include <qt_windows.h>
 
 #include <string>
@@ -126,15 +129,23 @@ private:
 };
 #endif
 
-// A symbolic link at link to target (QFile::link makes a shortcut on Windows).
+// A symbolic link at link to target (QFile::link makes a shortcut on Windows; under Wine the
+// fixture makes the link on the Unix side). False where the user may make none.
 bool makeSymlink(const QString &target, const QString &link)
 {
 #ifdef Q_OS_UNIX
     return QFile::link(target, link);
 #else
-    const DWORD folder = QFileInfo(target).isDir() ? SYMBOLIC_LINK_FLAG_DIRECTORY : 0;
-    return CreateSymbolicLinkW(wide(link).c_str(), wide(target).c_str(),
-                               folder | SYMBOLIC_LINK_FLAG_ALLOW_UNPRIVILEGED_CREATE);
+    return WalkFixtures::makeLink(link, target, QFileInfo(target).isDir());
+#endif
+}
+
+bool isSymlink(const QString &path)
+{
+#ifdef Q_OS_UNIX
+    return QFileInfo(path).isSymLink();
+#else
+    return FaultFiles::isSymlink(path);
 #endif
 }
 
@@ -946,6 +957,8 @@ void TestTextFile::readFails()
     QString path = dir.filePath(QStringLiteral("entry"));
 #ifdef Q_OS_UNIX
     int socketFd = -1;
+#else
+    std::unique_ptr<WalkFixtures::RemovedAtEnd> linkRemoved;
 #endif
     if (kind == "folder") {
         QVERIFY(QDir(dir.path()).mkdir(QStringLiteral("entry")));
@@ -967,9 +980,12 @@ void TestTextFile::readFails()
         path = QStringLiteral("\\\\.\\NUL");
 #endif
     } else if (kind == "linkToFolder" || kind == "danglingLink") {
-        QVERIFY(makeSymlink(kind == "linkToFolder" ? dir.path() : dir.filePath(QStringLiteral("nothing")), path));
-        if (!QFileInfo(path).isSymLink())
-            QSKIP("the system made no symbolic link (Wine's CreateSymbolicLinkW makes none)");
+        if (!makeSymlink(kind == "linkToFolder" ? dir.path() : dir.filePath(QStringLiteral("nothing")), path))
+            QSKIP("the system lets this user make no symbolic link");
+#ifdef Q_OS_WIN
+        // Gone before the folder: under Wine its removal would follow the link into itself.
+        linkRemoved = std::make_unique<WalkFixtures::RemovedAtEnd>(path);
+#endif
     } else if (kind == "empty") {
         path.clear();
     }
@@ -1181,15 +1197,15 @@ void TestTextFile::writeThroughLink()
     const QString target = dir.filePath(QStringLiteral("target.txt"));
     const QString link = dir.filePath(QStringLiteral("link.txt"));
     putFile(target, "old\n");
-    QVERIFY(makeSymlink(target, link));
-    if (!QFileInfo(link).isSymLink())
-        QSKIP("the system made no symbolic link (Wine's CreateSymbolicLinkW makes none)");
+    if (!makeSymlink(target, link))
+        QSKIP("the system lets this user make no symbolic link");
+    QVERIFY(isSymlink(link));
     CTextFile file;
     file.setPath(link);
     QString text;
     QVERIFY(file.ReadText(text));
     QVERIFY(file.WriteText(QStringLiteral("new\n")));
-    QVERIFY(QFileInfo(link).isSymLink());
+    QVERIFY(isSymlink(link));
     QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden | QDir::System).size(), 2);
     QCOMPARE(contentOf(target), QByteArray("new\n"));
 }
