@@ -15,6 +15,7 @@
 #include <QCloseEvent>
 #include <QDir>
 #include <QEvent>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QMenuBar>
 #include <QSignalBlocker>
@@ -170,15 +171,27 @@ FormFileView::Loaded FormFileView::load(QString &text)
     return text.size() > MaxLength ? Loaded::TooLarge : Loaded::Shown;
 }
 
+#ifdef _WIN32
+namespace {
+
+QString wordPadProgram()
+{
+    const QString fixedPath = QStringLiteral("C:\\PROGRA~1\\ACCESS~1\\WORDPAD.EXE");
+    return QFileInfo(fixedPath).isFile() ? fixedPath : QStringLiteral("write.exe");
+}
+
+} // namespace
+#endif
+
 void FormFileView::offerToOtherProgram(const QString &path)
 {
 #ifdef _WIN32
-    // write.exe in the system folder starts WordPad wherever this Windows installed it (the
-    // short path of old systems names no file on today's). WordPad reads its parameters as
-    // arguments, so a path with spaces goes quoted.
+    // WordPad at its fixed short path where that names a file; today's systems keep it
+    // elsewhere, and write.exe in the system folder starts it wherever it is. WordPad reads its
+    // parameters as arguments, so a path with spaces goes quoted (unquoted it opens another file).
     if (Messages::ask(tr("A file is too large.") + QStringLiteral("\r\n")
                       + tr("Does it open with WordPad?")))
-        Module1::ShellOpen(QStringLiteral("write.exe"), u'"' + QDir::toNativeSeparators(path) + u'"');
+        Module1::ShellOpen(wordPadProgram(), u'"' + QDir::toNativeSeparators(path) + u'"');
 #else
     if (Messages::ask(tr("A file is too large.") + QStringLiteral("\r\n")
                       + tr("Does it open with the default application?")))

@@ -77,7 +77,8 @@ inline QByteArray contentOf(const QString &path)
 }
 
 // What the viewer asks about a file too large for it, and the ShellOpen call a Yes makes: on
-// Windows WordPad with the path quoted, elsewhere the desktop's default application.
+// Windows WordPad with the path quoted (write.exe: no WordPad at the old fixed path here),
+// elsewhere the desktop's default application.
 #ifdef _WIN32
 inline const QString TooLargeQuestion = QStringLiteral("A file is too large.\r\nDoes it open with WordPad?");
 inline QStringList otherProgramCall(const QString &path)
