@@ -4,15 +4,14 @@
 #include "DecodedSearch.h"
 #include "FileReading.h"
 #include "FormatProbe.h"
+
 #include <cstring>
 #include <new>
 #include <system_error>
 
-
 namespace {
 
 qint64 chunkSize = 4 * 1024 * 1024;
-
 
 } // namespace
 
