@@ -43,6 +43,7 @@ work=$(mktemp -d "${TMPDIR:-/tmp}/ktr-windows-rows.XXXXXX")
 xvfb_pid=""
 app_pid=""
 cleanup() {
+  set +e # every step, whatever the one before it gave
   [ -n "$app_pid" ] && kill "$app_pid" 2>/dev/null
   [ -d "$work/prefix" ] && WINEPREFIX="$work/prefix" wineserver -k 2>/dev/null
   [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null
