@@ -1,9 +1,12 @@
 #pragma once
 
+#include "WalkRule.h"
+
 #include <QObject>
 #include <QString>
 
 #include <atomic>
+#include <mutex>
 #include <vector>
 
 // Walks the folder tree under Path depth-first, without recursion, the entries of each
@@ -13,7 +16,8 @@
 // junction or mount point). Only regular files (or links to them) are files. Names are
 // reported losslessly (NativePath on POSIX, whatever their bytes; on Windows the UTF-16 the
 // system gives, unpaired surrogates too), and folders deeper than the system's path limit
-// are walked too (POSIX openat, Windows extended-length paths). FolderListing lists.
+// are walked too (POSIX openat, Windows extended-length paths). FolderListing lists; the
+// walk's rule says which folders are entered (all, unless a rule was set that refuses some).
 class CFile : public QObject
 {
     Q_OBJECT
@@ -28,6 +32,12 @@ public:
 
     QString Path() const;
     void setPath(const QString &path);
+
+    // What the walk enters and takes (CFile itself only asks which folders to enter: every
+    // entry is reported). May be set from any thread; a walk keeps the rule it began with.
+    // A null rule is the default one: every folder entered, files by an empty wildcard.
+    SharedWalkRule rule() const;
+    void setRule(SharedWalkRule rule);
 
     // May be set from any thread; the walk reads it before every entry.
     bool Cancel() const { return m_Cancel.load(std::memory_order_relaxed); }
@@ -58,4 +68,6 @@ signals:
 private:
     QString m_Path;
     std::atomic<bool> m_Cancel = false;
+    mutable std::mutex m_RuleLock; // guards only the copy and the swap of m_Rule
+    SharedWalkRule m_Rule;
 };

@@ -3,6 +3,7 @@
 #include "CFile.h"
 
 #include <QString>
+#include <QStringView>
 
 #include <functional>
 #include <memory>
@@ -29,6 +30,10 @@ int kindOf(unsigned long attributes, unsigned long tag, const std::function<bool
 QChar separator();
 // folder with a separator at its end.
 QString withSeparator(const QString &folder);
+// The length of withSeparator(folder), without making it.
+qsizetype withSeparatorLength(QStringView folder);
+// Where the last part of path, an entry's name, begins (0 when path has no separator).
+qsizetype nameStart(QStringView path);
 
 // The folders one walk is in, from its root down. Where the system can open a folder relative
 // to another (POSIX openat), each is opened inside the one above, so depth is no limit; on

@@ -175,6 +175,16 @@ QString withSeparator(const QString &folder)
     return folder.endsWith(QLatin1Char('/')) ? folder : folder + QLatin1Char('/');
 }
 
+qsizetype withSeparatorLength(QStringView folder)
+{
+    return folder.size() + (folder.endsWith(QLatin1Char('/')) ? 0 : 1);
+}
+
+qsizetype nameStart(QStringView path)
+{
+    return path.lastIndexOf(QLatin1Char('/')) + 1;
+}
+
 struct Walk::Folders
 {
     FolderChain chain;

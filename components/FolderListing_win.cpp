@@ -153,6 +153,17 @@ QString withSeparator(const QString &folder)
     return folder + QLatin1Char('\\');
 }
 
+qsizetype withSeparatorLength(QStringView folder)
+{
+    return folder.size() + (folder.endsWith(QLatin1Char('\\')) || folder.endsWith(QLatin1Char('/')) ? 0 : 1);
+}
+
+qsizetype nameStart(QStringView path)
+{
+    // A name holds neither; a root as given may end with either.
+    return std::max(path.lastIndexOf(QLatin1Char('\\')), path.lastIndexOf(QLatin1Char('/'))) + 1;
+}
+
 // Each folder is listed by its path: nothing to keep between the levels.
 struct Walk::Folders
 {

@@ -1,6 +1,7 @@
 #include "LookAheadPipeline.h"
 
 #include "CFile.h"
+#include "FolderListing.h"
 
 #include <chrono>
 #include <mutex>
@@ -25,9 +26,9 @@ using Wait = LookAheadPipeline::Wait;
 
 } // namespace
 
-LookAheadPipeline::LookAheadPipeline(const QString &root, const QString &wildCard, const SearchKey &key,
-                                     int workers)
-    : m_wildCard(wildCard)
+LookAheadPipeline::LookAheadPipeline(const QString &root, SharedWalkRule rule, const SearchKey &key, int workers)
+    : m_rule(rule ? std::move(rule) : std::make_shared<const WalkRule>())
+    , m_rootLength(FolderListing::withSeparatorLength(root))
     , m_key(key)
 {
 #if defined(__GLIBC__)
@@ -44,8 +45,6 @@ LookAheadPipeline::LookAheadPipeline(const QString &root, const QString &wildCar
         mallopt(M_MMAP_THRESHOLD, 32 * 1024 * 1024);
     });
 #endif
-    m_replayMatcher.setOption(true);
-    m_replayMatcher.setWildCard(m_wildCard);
     m_root = std::make_shared<LookAheadJob>(LookAheadJob::Kind::List, root, LookAheadJob::Key{});
     m_listQueue.push(m_root);
     m_discarded.resize(size_t(workers));
@@ -160,9 +159,6 @@ void LookAheadPipeline::work(int worker)
     // A key of this thread's own: every file's scanner copies it, and copies of one shared
     // key would count references to its strings from every thread at once.
     const SearchKey key(QString(m_key.keyWord().constData(), m_key.keyWord().size()), m_key.compare());
-    CWildCard matcher;
-    matcher.setOption(true);
-    matcher.setWildCard(m_wildCard);
     std::vector<std::shared_ptr<LookAheadJob>> taken;
     Garbage garbage;
     std::unique_lock lock(m_mutex);
@@ -198,7 +194,7 @@ void LookAheadPipeline::work(int worker)
             }
             LookAheadJob &job = *taken[k];
             if (job.kind == LookAheadJob::Kind::List)
-                list(job, matcher, worker);
+                list(job, worker);
             else
                 scan(job, key);
         }
@@ -207,7 +203,7 @@ void LookAheadPipeline::work(int worker)
     }
 }
 
-void LookAheadPipeline::list(LookAheadJob &job, CWildCard &matcher, int worker)
+void LookAheadPipeline::list(LookAheadJob &job, int worker)
 {
     job.listedBy = worker;
     // Watched first, so that any change after the listing and the scans of its files shows.
@@ -215,6 +211,8 @@ void LookAheadPipeline::list(LookAheadJob &job, CWildCard &matcher, int worker)
     job.identity = LookAheadIdentity::of(job.path, false);
     std::vector<CFile::Entry> entries;
     const bool ok = CFile::ListFolder(job.path, entries, job.key.isEmpty()); // the root may be a link
+    // The folder's path relative to the root, as the rule takes it (the root's own is empty).
+    const QString folder = job.key.isEmpty() ? QString() : FolderListing::withSeparator(job.path).mid(m_rootLength);
     std::vector<LookAheadJob::Child> children;
     children.reserve(entries.size());
     std::vector<std::shared_ptr<LookAheadJob>> folders;
@@ -231,12 +229,8 @@ void LookAheadPipeline::list(LookAheadJob &job, CWildCard &matcher, int worker)
         child.name = std::move(entry.name); // not shared with this thread's copy: freed by the replay
         child.kind = entry.kind;
         if (entry.kind == CFile::Folder || entry.kind == CFile::File) {
-            bool wanted = entry.kind == CFile::Folder;
-            if (!wanted) {
-                // An entry's name is the part of its path after the last separator.
-                matcher.setTarget(child.name);
-                wanted = matcher.IsMatch();
-            }
+            const bool wanted = entry.kind == CFile::Folder ? m_rule->enterFolder(folder, child.name)
+                                                            : m_rule->takeFile(folder, child.name);
             if (wanted) {
                 LookAheadJob::Key key = job.key;
                 key.append(quint32(k));
@@ -436,7 +430,7 @@ Wait LookAheadPipeline::waitListed(LookAheadJob &job)
             job.ownedByReplay = true;
             job.state = State::Running;
             lock.unlock();
-            list(job, m_replayMatcher, -1);
+            list(job, -1);
             return Wait::Ready;
         }
         const Wait wait = waitFor(job, lock, state == State::Pending ? takeOverAfter : idleSlice, false);
@@ -455,7 +449,7 @@ std::shared_ptr<LookAheadJob> LookAheadPipeline::listedAtTurn(const std::shared_
     auto fresh = std::make_shared<LookAheadJob>(LookAheadJob::Kind::List, job->path, job->key);
     fresh->ownedByReplay = true;
     fresh->state = State::Running;
-    list(*fresh, m_replayMatcher, -1);
+    list(*fresh, -1);
     return fresh;
 }
 

@@ -5,7 +5,7 @@
 #include "LookAheadWatch.h"
 #include "SearchKey.h"
 
-#include "CWildCard.h"
+#include "WalkRule.h"
 
 #include <QString>
 
@@ -30,7 +30,8 @@ class LookAheadPipeline
 public:
     // Starts up to workers threads; those the system refuses (a process or thread limit) are
     // done without: with none, the replay does all the work itself.
-    LookAheadPipeline(const QString &root, const QString &wildCard, const SearchKey &key, int workers);
+    // rule: which folders are listed and which files scanned, asked by every thread.
+    LookAheadPipeline(const QString &root, SharedWalkRule rule, const SearchKey &key, int workers);
     ~LookAheadPipeline();
     LookAheadPipeline(const LookAheadPipeline &) = delete;
     LookAheadPipeline &operator=(const LookAheadPipeline &) = delete;
@@ -123,7 +124,8 @@ private:
     void takeEarliest(std::vector<std::shared_ptr<LookAheadJob>> &taken);
     // Puts taken jobs from index from on, not begun, back in the queues.
     void putBack(std::vector<std::shared_ptr<LookAheadJob>> &taken, size_t from);
-    void list(LookAheadJob &job, CWildCard &matcher, int worker);
+    // Lists job's folder; an entry the rule refuses gets no job (it is reported, not walked).
+    void list(LookAheadJob &job, int worker);
     void scan(LookAheadJob &job, const SearchKey &key);
     // The replay's own scan of job, up to its next occurrences.
     Wait scanHere(LookAheadJob &job, HitBatch &hits, bool &done);
@@ -145,13 +147,13 @@ private:
     // The stop requested, and StopGrace passed since the replay first saw it.
     bool stopDue();
 
-    const QString m_wildCard;
+    const SharedWalkRule m_rule;
+    const qsizetype m_rootLength; // of the root's path with its separator
     const SearchKey m_key;
     std::shared_ptr<LookAheadJob> m_root;
     std::function<bool()> m_idle;
     std::function<bool()> m_stopRequested;
     std::chrono::steady_clock::time_point m_stopSeen{}; // the replay's: when this look first saw the stop
-    CWildCard m_replayMatcher; // for listings the replay makes itself
 
     std::mutex m_mutex;
     std::condition_variable m_workAvailable;

@@ -8,6 +8,7 @@
 #include "LookAheadPipeline.h"
 #include "NativePath.h"
 #include "PendingMessages.h"
+#include "WalkLoop.h"
 
 #include <QThread>
 
@@ -31,13 +32,94 @@ LookAheadRun::LookAheadRun(ClassKTR &engine)
 
 LookAheadRun::~LookAheadRun() = default;
 
+// The walker's loop over the listings made ahead: Cancel is read before every entry, a folder
+// is entered after its event, one that cannot be opened is skipped.
+class LookAheadRun::Replay
+{
+public:
+    struct Frame
+    {
+        std::shared_ptr<LookAheadJob> listing;
+        size_t next = 0;
+    };
+    using Wait = LookAheadPipeline::Wait;
+
+    explicit Replay(LookAheadRun &run)
+        : m_run(run)
+        , m_pipeline(*run.m_pipeline)
+    {
+    }
+
+    WalkStep openRoot(Frame &root)
+    {
+        root.listing = m_pipeline.root();
+        if (root.listing->path.isEmpty())
+            return WalkStep::Next;
+        const Wait wait = m_pipeline.waitListed(*root.listing);
+        if (wait == Wait::Gone)
+            return WalkStep::Gone;
+        if (wait == Wait::Stopped)
+            return WalkStep::Stop;
+        return root.listing->listOk ? WalkStep::Enter : WalkStep::Next;
+    }
+    bool cancelled() const { return m_run.m_engine.Cancel(); }
+    static bool atEnd(const Frame &folder) { return folder.next == folder.listing->children.size(); }
+    void leave(Frame &folder) { drop(std::move(folder.listing)); }
+
+    WalkStep visit(Frame &folder, Frame &opened)
+    {
+        // The listing stays in its frame while the entry is replayed, so a reference will do.
+        const LookAheadJob &listing = *folder.listing;
+        const LookAheadJob::Child &child = listing.children[folder.next++];
+        if (!m_run.replayEntry(listing, child))
+            return WalkStep::Gone;
+        // A folder without a job is one the walk's rule did not let in when it was listed.
+        if (child.kind != CFile::Folder || !child.job)
+            return WalkStep::Next;
+        const Wait wait = m_pipeline.waitListed(*child.job);
+        if (wait == Wait::Gone)
+            return WalkStep::Gone;
+        if (wait == Wait::Stopped)
+            return WalkStep::Stop; // the walk enters no folder after a stop
+        // The folder as it is now, as the walker lists it when it enters it.
+        opened.listing = m_pipeline.listedAtTurn(child.job);
+        if (opened.listing->listOk)
+            return WalkStep::Enter;
+        drop(std::move(opened.listing));
+        return WalkStep::Next;
+    }
+
+    int finish(bool failed)
+    {
+        // Nothing more is needed ahead: the workers leave their work before the end is reported.
+        m_pipeline.stop();
+        NativePath::releaseKeptFolders(); // the folders this thread's reads of deep files kept open
+        ClassKTR &engine = m_run.m_engine;
+        const int result = (failed || engine.Cancel()) ? -1 : 0;
+        bool cancel = engine.Cancel();
+        engine.CF_D_ListProcess(QString(), CFile::End, cancel);
+        return result;
+    }
+
+private:
+    void drop(std::shared_ptr<LookAheadJob> listing)
+    {
+        m_pipeline.leave(*listing);
+        m_pipeline.release(*listing);
+        m_pipeline.discard(std::move(listing));
+    }
+
+    LookAheadRun &m_run;
+    LookAheadPipeline &m_pipeline;
+};
+
 int LookAheadRun::run()
 {
     // The look-ahead works with the settings as they are now; the replay checks them at
     // every step and falls back to the engine's own steps once they differ.
-    m_aheadWildCard = m_engine.Matcher->WildCard();
     m_aheadSettings = m_engine.m_settingsChanges;
-    m_pipeline = std::make_unique<LookAheadPipeline>(m_engine.CF_D->Path(), m_aheadWildCard,
+    m_pipeline = std::make_unique<LookAheadPipeline>(m_engine.CF_D->Path(),
+                                                     std::make_shared<const WalkRule>(m_engine.Matcher->WildCard()),
                                                      m_engine.currentKey(),
                                                      std::max(1, QThread::idealThreadCount()));
     m_pipeline->setIdle([this] {
@@ -45,73 +127,8 @@ int LookAheadRun::run()
         return !m_alive.isNull();
     });
     m_pipeline->setStopRequested([this] { return m_alive && m_engine.Cancel(); });
-
-    // The walker's loop (CFile::Run) over the listings made ahead: Cancel is read before every
-    // entry, a folder is entered after its event, one that cannot be opened is skipped.
-    struct Frame
-    {
-        std::shared_ptr<LookAheadJob> listing;
-        size_t next = 0;
-    };
-    std::vector<Frame> stack;
-    bool failed = false;
-    using Wait = LookAheadPipeline::Wait;
-    const std::shared_ptr<LookAheadJob> root = m_pipeline->root();
-    if (root->path.isEmpty()) {
-        failed = true;
-    } else {
-        const Wait wait = m_pipeline->waitListed(*root);
-        if (wait == Wait::Gone)
-            return -1;
-        if (wait == Wait::Ready) {
-            if (root->listOk)
-                stack.push_back({root});
-            else
-                failed = true;
-        } // Stopped: the walk enters nothing, and Cancel gives its result
-    }
-
-    while (!stack.empty()) {
-        if (m_engine.Cancel())
-            break;
-        Frame &top = stack.back();
-        if (top.next == top.listing->children.size()) {
-            m_pipeline->leave(*top.listing);
-            m_pipeline->release(*top.listing);
-            m_pipeline->discard(std::move(top.listing));
-            stack.pop_back();
-            continue;
-        }
-        // The listing stays in its frame while the entry is replayed, so a reference will do.
-        const LookAheadJob &listing = *top.listing;
-        const LookAheadJob::Child &child = listing.children[top.next++];
-        if (!replayEntry(listing, child))
-            return -1; // the engine is gone
-        if (child.kind == CFile::Folder) {
-            const Wait wait = m_pipeline->waitListed(*child.job);
-            if (wait == Wait::Gone)
-                return -1;
-            if (wait == Wait::Stopped)
-                break; // the walk enters no folder after a stop
-            // The folder as it is now, as the walker lists it when it enters it.
-            std::shared_ptr<LookAheadJob> entered = m_pipeline->listedAtTurn(child.job);
-            if (entered->listOk) {
-                stack.push_back({std::move(entered)});
-            } else {
-                m_pipeline->leave(*entered);
-                m_pipeline->release(*entered);
-                m_pipeline->discard(std::move(entered));
-            }
-        }
-    }
-
-    // Nothing more is needed ahead: the workers leave their work before the end is reported.
-    m_pipeline->stop();
-    NativePath::releaseKeptFolders(); // the folders this thread's reads of deep files kept open
-    const int result = (failed || m_engine.Cancel()) ? -1 : 0;
-    bool cancel = m_engine.Cancel();
-    m_engine.CF_D_ListProcess(QString(), CFile::End, cancel);
-    return result;
+    Replay replay(*this);
+    return runWalk(replay);
 }
 
 bool LookAheadRun::replayEntry(const LookAheadJob &listing, const LookAheadJob::Child &child)

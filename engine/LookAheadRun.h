@@ -13,7 +13,7 @@ class LookAheadPipeline;
 
 // One Run of the engine with the walk, the reads and the scans ahead on worker threads. The
 // walk is replayed here, on the calling thread, entry by entry in the walker's order and with
-// the walker's stop rule, and every entry goes through the engine's own steps, so the events,
+// the walker's stop rule (the walker's own loop, runWalk), and every entry goes through the engine's own steps, so the events,
 // their order and their values are those of a walk on this thread alone.
 class LookAheadRun
 {
@@ -25,12 +25,12 @@ public:
     std::unique_ptr<LookAheadPipeline> takePipeline() { return std::move(m_pipeline); }
 
 private:
+    class Replay; // the walk's source: the listings made ahead
     bool replayEntry(const LookAheadJob &listing, const LookAheadJob::Child &child);
     bool reportScan(const QString &path, const std::shared_ptr<LookAheadJob> &job);
 
     ClassKTR &m_engine;
     QPointer<ClassKTR> m_alive;
-    QString m_aheadWildCard;
     quint64 m_aheadSettings = 0;
     std::unique_ptr<LookAheadPipeline> m_pipeline;
     JobHitSource::ReadAgain m_readAgain;
