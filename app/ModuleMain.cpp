@@ -72,8 +72,8 @@ FormParent *Main(const QStringList &arguments)
 {
     SetApplicationInfo();
     // A double-click on a result row opens the hit in a viewer owned by its search window.
-    FormMain::setHitOpener([](FormMain &window, const QString &path, int hitPosition) {
-        OpenHit(&window, path, hitPosition, int(window.KeyWord().size()));
+    FormMain::setHitOpener([](FormMain &window, const QString &path, int hitPosition, int hitLength) {
+        OpenHit(&window, path, hitPosition, hitLength);
     });
     // Qt's own rule ignores owned windows; the watcher counts every visible window.
     QApplication::setQuitOnLastWindowClosed(false);

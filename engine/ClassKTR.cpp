@@ -98,6 +98,11 @@ int ClassKTR::Compare() const
     return m_Compare;
 }
 
+int ClassKTR::HitLength() const
+{
+    return m_hitLength;
+}
+
 void ClassKTR::setLookAhead(bool lookAhead)
 {
     m_LookAhead = lookAhead;
@@ -125,7 +130,7 @@ const SearchKey &ClassKTR::currentKey()
 {
     if (m_keyAt != m_settingsChanges) {
         m_keyAt = m_settingsChanges;
-        if (m_key.compare() != m_Compare || m_key.keyWord() != m_KeyWord)
+        if (m_key.compare() != compareModeOf(m_Compare) || m_key.keyWord() != m_KeyWord)
             m_key = SearchKey(m_KeyWord, m_Compare);
     }
     return m_key;
@@ -187,6 +192,7 @@ bool ClassKTR::reportHits(HitSource &hits, const QString &vstrPath)
         if (!found)
             break;
         bool cancel = CF_D->Cancel();
+        m_hitLength = saturated(hit.length);
         emit ListProcess(saturated(hit.line), saturated(hit.column), saturated(hit.position),
                          hit.lineText, vstrPath, cancel);
         if (!self)
@@ -210,6 +216,7 @@ bool ClassKTR::reportEnd()
 {
     QPointer<ClassKTR> self(this);
     bool cancel = CF_D->Cancel();
+    m_hitLength = 0;
     emit ListProcess(0, 0, 0, QString(), QString(), cancel);
     return !self.isNull();
 }

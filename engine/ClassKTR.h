@@ -33,9 +33,12 @@ public:
     QString KeyWord() const;
     void setCancel(bool cancel);
     bool Cancel() const;
-    // 0: exact, code unit by code unit; 1: letter case does not count.
+    // 0: exact, code unit by code unit; 1: letter case does not count (compareModeOf).
     void setCompare(int compare);
     int Compare() const;
+    // The length, in UTF-16 code units, of the occurrence that the ListProcess being raised
+    // reports (its vlngHitLen is the occurrence's 1-based position in the file's text).
+    int HitLength() const;
 
     // Walks synchronously, raising the events below; the walker's result (-1: stopped or failed).
     int Run();
@@ -49,7 +52,9 @@ public:
     bool LookAhead() const;
 
 signals:
-    // One per occurrence, and once with an empty path at the end of the walk. Lines end at
+    // One per occurrence, and once with an empty path at the end of the walk. vlngSelY is
+    // the 0-based line, vlngSelX the 1-based column, vlngHitLen the 1-based position in the
+    // text (HitLength() gives the occurrence's length meanwhile). Lines end at
     // CR LF, a lone LF or a lone CR; counts are UTF-16 code units of the decoded text and
     // stop at INT_MAX (a file of more than 2^31 units saturates them). vstrHitLine is cut to
     // its first 65536 units (LineText::MaxChars); occurrences on one line share its string.
@@ -83,6 +88,7 @@ private:
     SearchKey m_key;
     // Counts the settings' changes, so a replay sees cheaply whether they still hold.
     quint64 m_settingsChanges = 0;
+    int m_hitLength = 0; // of the occurrence ListProcess reports
     quint64 m_keyAt = ~quint64(0); // the count m_key was made at
     unsigned m_pendingSteps = 0;
     // The look-ahead of searches that ended, whose workers may still be leaving a step (a

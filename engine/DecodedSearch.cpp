@@ -47,7 +47,7 @@ void DecodedSearch::takeHits(HitBatch &hits, int &produced, int maxHits)
             m_lastLineIndex = hits.addLineText(hit.lineText);
             m_lastLineData = hit.lineText.constData();
         }
-        hits.add(hit.line, hit.column, hit.position, m_lastLineIndex);
+        hits.add(hit.line, hit.column, hit.position, hit.length, m_lastLineIndex);
         ++produced;
     }
 }

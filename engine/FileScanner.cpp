@@ -13,6 +13,17 @@ namespace {
 
 qint64 chunkSize = 4 * 1024 * 1024;
 
+// The UTF-16 units of valid UTF-8 bytes: one per character, two for one above U+FFFF.
+qint64 utf16Units(const char *bytes, qsizetype n)
+{
+    qint64 units = 0;
+    for (qsizetype k = 0; k < n; ++k) {
+        const auto b = static_cast<unsigned char>(bytes[k]);
+        units += (b & 0xC0) != 0x80 ? (b >= 0xF0 ? 2 : 1) : 0;
+    }
+    return units;
+}
+
 } // namespace
 
 void FileScanner::setChunkBytes(qint64 bytes)
@@ -92,10 +103,14 @@ bool FileScanner::open()
         fail();
         return false;
     }
-    // A window hands on what an occurrence near its end needs: the bytes of the keyword and of
+    // A window hands on what an occurrence near its end needs: the bytes of the match and of
     // its line text after it, and before it those of a line text that begins LineText::Lead
     // units before the occurrence (LineWindow).
-    m_ahead = qint64(std::max(m_key.needle().size(), m_key.pattern().size()) * 4) + ByteLineTracker::maxLineBytes() + 2;
+    const KeywordMatcher &matcher = m_key.matcher();
+    const qint64 longestUnits = matcher.longestMatchUnits() == KeywordMatcher::UnboundedInLine
+        ? qint64(LineText::MaxChars)
+        : qint64(matcher.longestMatchUnits());
+    m_ahead = std::max(longestMatchBytes(), longestUnits) * 4 + ByteLineTracker::maxLineBytes() + 2;
     m_keep = m_ahead + 3 * LineText::Lead + 4;
     // A file smaller than a chunk is read whole into a buffer of about its size (and a byte
     // more, to see it end); a larger one streams through a chunk and what a window hands on.
@@ -226,7 +241,6 @@ void FileScanner::chooseWithoutBytes()
 
 void FileScanner::startTextSearch()
 {
-    m_searcher.reset();
     m_tracker.reset();
     const bool held = m_windowStart == 0;
     const bool whole = held && m_atEnd;
@@ -252,7 +266,6 @@ void FileScanner::startTextSearch()
 void FileScanner::startSpeculation()
 {
     ensureStreamingBuffer();
-    m_searcher.emplace(m_key.needle(), m_key.ignoreCase(), m_key.needleFilter());
     m_tracker.emplace(m_textStart, false);
     m_lineWindow.emplace(m_key.pattern());
     m_searchFrom = m_textStart;
@@ -309,7 +322,6 @@ void FileScanner::validateRest(HitBatch &hits)
 
 void FileScanner::startByteSearch()
 {
-    m_searcher.emplace(m_key.needle(), m_key.ignoreCase(), m_key.needleFilter());
     m_tracker.emplace(m_textStart, m_check.validator.isAscii());
     m_lineWindow.emplace(m_key.pattern());
     m_searchFrom = m_textStart;
@@ -326,15 +338,16 @@ bool FileScanner::searchWindow(HitBatch &found)
 {
     HitBatch &hits = m_speculating ? m_pending : found;
     const ByteWindow window{m_buffer.data.get(), m_windowStart, m_windowSize, m_atEnd};
-    const qint64 m = qint64(m_searcher->size());
+    const KeywordMatcher &matcher = m_key.matcher();
+    const qint64 m = longestMatchBytes();
     // Until the file ends, an occurrence is taken only where the window still holds its line
     // text and the byte after it; the rest comes again at the start of the next window.
     const qint64 limit = m_atEnd ? window.end() : window.end() - m_ahead;
     const qint64 searchable = m_atEnd ? window.size : std::max<qint64>(0, limit - window.start + m - 1);
     for (int produced = 0; produced < MaxHitsPerStep; ++produced) {
-        const std::ptrdiff_t at = m_searcher->find(window.data, size_t(searchable),
-                                                   size_t(std::max<qint64>(0, m_searchFrom - window.start)));
-        if (at < 0) {
+        const MatchSpan match = matcher.findInBytes(window.data, size_t(searchable),
+                                                    size_t(std::max<qint64>(0, m_searchFrom - window.start)));
+        if (!match.found()) {
             if (m_atEnd) {
                 if (m_speculating) {
                     if (!speculationHolds())
@@ -360,12 +373,13 @@ bool FileScanner::searchWindow(HitBatch &found)
             }
             return true;
         }
-        const qint64 offset = window.start + at;
+        const qint64 offset = window.start + match.start;
         m_tracker->advance(window, offset + 1);
         const qint64 position = m_tracker->units() - m_tracker->unitsOfCharAt(window, offset) + 1;
         // Counted through the first code unit of the occurrence, as GetLinePos counts.
         const qint64 column = std::max<qint64>(0, position - m_tracker->lineStartUnits());
-        hits.add(m_tracker->lineNo(), column, position, lineOfHit(hits, window, offset, position));
+        hits.add(m_tracker->lineNo(), column, position, utf16Units(window.data + match.start, match.length),
+                 lineOfHit(hits, window, offset, position));
         m_searchFrom = offset + 1;
     }
     return true;
@@ -411,6 +425,14 @@ bool FileScanner::slideWindow()
     if (m_speculating && !checked)
         checkBytes(m_buffer.data.get() + kept, m_windowSize - kept);
     return true;
+}
+
+// The longest match the byte search can give, for the overlap of two windows: a match that
+// may run to its line's end is held to the bytes of a line text.
+qint64 FileScanner::longestMatchBytes() const
+{
+    const qsizetype longest = m_key.matcher().longestMatchBytes();
+    return longest == KeywordMatcher::UnboundedInLine ? ByteLineTracker::maxLineBytes() : qint64(longest);
 }
 
 qint64 FileScanner::bytesHeld() const

@@ -2,7 +2,6 @@
 
 #include "BufferPool.h"
 #include "ByteLineTracker.h"
-#include "ByteSearcher.h"
 #include "FileReading.h"
 #include "HitBatch.h"
 #include "LineWindow.h"
@@ -73,6 +72,7 @@ private:
     bool searchWindow(HitBatch &hits);
     int lineOfHit(HitBatch &hits, const ByteWindow &window, qint64 offset, qint64 position);
     bool slideWindow();
+    qint64 longestMatchBytes() const;
     void fail();
     void finish();
 
@@ -96,7 +96,6 @@ private:
     // Reads and checks a large file's chunks ahead while it is searched before it passed the check.
     std::unique_ptr<ChunkReader> m_reader;
 
-    std::optional<ByteSearcher> m_searcher;
     std::optional<ByteLineTracker> m_tracker;
     qint64 m_searchFrom = 0;
 

@@ -4,7 +4,7 @@
 
 #include <QString>
 
-// One occurrence of the keyword, counted in UTF-16 code units of the file's decoded text.
+// One occurrence of the keyword (one match), counted in UTF-16 code units of the file's decoded text.
 // The counts are 64-bit here; the engine's event saturates them to 32 bits.
 struct Hit
 {
@@ -12,5 +12,6 @@ struct Hit
     qint64 column = 0;   // 1-based column of its first character in that line
     qint64 position = 0; // 1-based position of its first character in the whole text
     QString lineText;    // the line without its line end, at most LineText::MaxChars long
+    qint64 length = 0;   // the units the occurrence spans
 };
 

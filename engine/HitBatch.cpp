@@ -75,6 +75,7 @@ void HitBatch::take(size_t k, Hit &hit)
     hit.line = e.line;
     hit.column = e.column;
     hit.position = e.position;
+    hit.length = e.length;
 }
 
 std::vector<Hit> HitBatch::toHits(Hit &previous)

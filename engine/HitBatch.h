@@ -19,6 +19,7 @@ public:
         qint64 line;
         qint64 column;
         qint64 position;
+        qint32 length; // a match is at most a line text long
         int lineIndex;
     };
 
@@ -26,9 +27,9 @@ public:
     // for the entries on it.
     int addLineBytes(const char *bytes, qsizetype size, bool latin1);
     int addLineText(const QString &text);
-    void add(qint64 line, qint64 column, qint64 position, int lineIndex)
+    void add(qint64 line, qint64 column, qint64 position, qint64 length, int lineIndex)
     {
-        m_entries.push_back({line, column, position, lineIndex});
+        m_entries.push_back({line, column, position, qint32(length), lineIndex});
     }
 
     size_t size() const { return m_entries.size(); }

@@ -1,6 +1,7 @@
 #include "SearchKey.h"
 
 #include "CaseFold.h"
+#include "LiteralMatcher.h"
 
 #include <utility>
 #include <vector>
@@ -45,26 +46,28 @@ const std::vector<std::pair<char32_t, char>> &foldsIntoAscii()
 
 } // namespace
 
-SearchKey::SearchKey(const QString &keyWord, int compare)
+SearchKey::SearchKey()
+    : SearchKey(QString(), CompareMode::Exact)
+{
+}
+
+SearchKey::SearchKey(const QString &keyWord, CompareMode mode)
     : m_keyWord(keyWord)
-    , m_compare(compare)
+    , m_mode(mode)
 {
     m_pattern = ignoreCase() ? CaseFold::fold(keyWord) : keyWord;
-    if (m_keyWord.isEmpty() || hasLoneSurrogate(m_keyWord))
-        return; // a lone surrogate can match half of a pair, which bytes cannot show
-    if (!ignoreCase()) {
-        m_needle = m_keyWord.toUtf8();
-        m_searchesBytes = true;
-        m_needleFilter = ByteSearcher::chooseFilter(m_needle, false);
-        return;
+    QByteArray needle;
+    // A lone surrogate can match half of a pair, which bytes cannot show.
+    if (!m_keyWord.isEmpty() && !hasLoneSurrogate(m_keyWord)) {
+        if (!ignoreCase()) {
+            needle = m_keyWord.toUtf8();
+        } else if (allBelow(m_keyWord, 0x80)) {
+            needle = m_pattern.toLatin1();
+            for (const auto &[cp, ascii] : foldsIntoAscii()) {
+                if (needle.contains(ascii))
+                    m_foldingChars.append(QString::fromUcs4(&cp, 1).toUtf8());
+            }
+        }
     }
-    if (!allBelow(m_keyWord, 0x80))
-        return;
-    m_needle = m_pattern.toLatin1();
-    m_searchesBytes = true;
-    for (const auto &[cp, ascii] : foldsIntoAscii()) {
-        if (m_needle.contains(ascii))
-            m_foldingChars.append(QString::fromUcs4(&cp, 1).toUtf8());
-    }
-    m_needleFilter = ByteSearcher::chooseFilter(m_needle, true);
+    m_matcher = std::make_shared<const LiteralMatcher>(m_pattern, needle, ignoreCase());
 }

@@ -1,50 +1,54 @@
 #pragma once
 
-#include "ByteSearcher.h"
+#include "CompareMode.h"
+#include "KeywordMatcher.h"
 
 #include <QByteArray>
 #include <QList>
 #include <QString>
 
-// The keyword and compare mode of a search, prepared for the text scan and the byte scan.
-// Compare 1 ignores letter case by simple case folding; every other value compares exactly.
+#include <memory>
+
+// The keyword and compare mode of a search, prepared for the text scan and the byte scan:
+// the matcher that finds the keyword (chosen here by the mode) and what decides whether a
+// UTF-8 file's raw bytes can be searched.
 class SearchKey
 {
 public:
-    SearchKey() = default;
-    SearchKey(const QString &keyWord, int compare);
+    SearchKey();
+    SearchKey(const QString &keyWord, CompareMode mode);
+    // The engine's numeric setting (compareModeOf).
+    SearchKey(const QString &keyWord, int compare)
+        : SearchKey(keyWord, compareModeOf(compare))
+    {
+    }
 
     const QString &keyWord() const { return m_keyWord; }
-    int compare() const { return m_compare; }
-    bool ignoreCase() const { return m_compare == 1; }
+    CompareMode compare() const { return m_mode; }
+    bool ignoreCase() const { return m_mode == CompareMode::IgnoreCase; }
     bool isEmpty() const { return m_keyWord.isEmpty(); }
     // The keyword as the text scan compares it: folded when letter case does not count.
     const QString &pattern() const { return m_pattern; }
+    // Finds the keyword; shared, read-only, by every copy of this key.
+    const KeywordMatcher &matcher() const { return *m_matcher; }
 
-    // Whether UTF-8 bytes can be searched without decoding them, and the bytes to look for
-    // (for ignoreCase: ASCII, lower case; a byte matches either case of it).
-    bool searchesBytes() const { return m_searchesBytes; }
-    const QByteArray &needle() const { return m_needle; }
+    // Whether UTF-8 bytes can be searched without decoding them.
+    bool searchesBytes() const { return m_matcher->searchesBytes(); }
     // ignoreCase only: a letter of the keyword that some non-ASCII character folds to
     // (k: KELVIN SIGN, s: LONG S); a file holding such a character is searched as text.
     bool foldsFromNonAscii() const { return !m_foldingChars.isEmpty(); }
     // ignoreCase only: the UTF-8 bytes of each such character.
     const QList<QByteArray> &foldingChars() const { return m_foldingChars; }
 
-    // Where the byte search's filter looks in the needle.
-    ByteSearcher::Filter needleFilter() const { return m_needleFilter; }
-
     bool operator==(const SearchKey &other) const
     {
-        return m_compare == other.m_compare && m_keyWord == other.m_keyWord;
+        return m_mode == other.m_mode && m_keyWord == other.m_keyWord;
     }
 
 private:
     QString m_keyWord;
-    int m_compare = 0;
+    CompareMode m_mode = CompareMode::Exact;
     QString m_pattern;
-    QByteArray m_needle;
-    bool m_searchesBytes = false;
     QList<QByteArray> m_foldingChars;
-    ByteSearcher::Filter m_needleFilter;
+    std::shared_ptr<const KeywordMatcher> m_matcher;
 };

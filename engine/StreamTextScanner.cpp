@@ -36,7 +36,7 @@ QString &StreamTextScanner::textToAppendTo()
 
 void StreamTextScanner::appended(bool last)
 {
-    if (m_key.ignoreCase()) {
+    if (m_key.matcher().matchesFoldedText()) {
         qsizetype end = m_text.size();
         // A pair folds as one character: its first half waits for the second.
         if (!last && end > m_folded.size() && m_text.at(end - 1).isHighSurrogate())
@@ -58,25 +58,28 @@ bool StreamTextScanner::next(Hit &hit)
         m_done = m_last;
         return false;
     }
-    const QString &haystack = m_key.ignoreCase() ? m_folded : m_text;
-    const QString &pattern = m_key.pattern();
+    const KeywordMatcher &matcher = m_key.matcher();
+    const QString &haystack = matcher.matchesFoldedText() ? m_folded : m_text;
+    const bool bounded = matcher.longestMatchUnits() != KeywordMatcher::UnboundedInLine;
+    const qsizetype longest = bounded ? matcher.longestMatchUnits() : TextAhead;
     const qsizetype from = qsizetype(m_from - m_base);
     // Until the text ends, an occurrence is taken only with TextAhead units after its start.
-    const qsizetype end = m_last ? haystack.size()
-                                 : haystack.size() - std::max(pattern.size(), TextAhead) + pattern.size();
-    const qsizetype at = end - from >= pattern.size() ? QStringView(haystack).left(end).indexOf(pattern, from) : -1;
-    if (at < 0) {
+    const qsizetype end = m_last ? haystack.size() : haystack.size() - std::max(longest, TextAhead) + longest;
+    // Fewer units than a match needs are not searched (an unbounded one needs one).
+    const MatchSpan match = end - from >= (bounded ? longest : 1) ? matcher.findInText(QStringView(haystack).left(end), from) : MatchSpan{};
+    if (!match.found()) {
         if (m_last)
             m_done = true;
         else
-            m_from = m_base + std::max(from, end - pattern.size() + 1);
+            m_from = m_base + std::max(from, end - longest + 1);
         return false;
     }
-    const qint64 index = m_base + at;
+    const qint64 index = m_base + match.start;
     countLinesThrough(index);
     hit.line = m_lineNo;
     hit.column = std::max<qint64>(0, index + 1 - m_lineStart);
     hit.position = index + 1;
+    hit.length = match.length;
     const qint64 start = m_window.place(index, m_lineStart);
     if (start >= 0) {
         qsizetype textFrom = qsizetype(m_lineStart + start - m_base);
@@ -123,7 +126,7 @@ void StreamTextScanner::dropBefore(qint64 index)
         return;
     countLinesThrough(m_base + n - 1);
     m_text.remove(0, qsizetype(n));
-    if (m_key.ignoreCase())
+    if (m_key.matcher().matchesFoldedText())
         m_folded.remove(0, qsizetype(std::min<qint64>(n, m_folded.size())));
     m_base += n;
 }

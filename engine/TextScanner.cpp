@@ -8,7 +8,7 @@ TextScanner::TextScanner(const QString &text, const SearchKey &key, qsizetype fr
     , m_from(from)
     , m_window(m_key.pattern())
 {
-    if (m_key.ignoreCase() && !m_key.isEmpty())
+    if (m_key.matcher().matchesFoldedText() && !m_key.isEmpty())
         m_folded = CaseFold::fold(m_text);
 }
 
@@ -16,16 +16,18 @@ bool TextScanner::next(Hit &hit)
 {
     if (m_key.isEmpty() || m_from > m_text.size())
         return false;
-    const QString &haystack = m_key.ignoreCase() ? m_folded : m_text;
-    const qsizetype at = QStringView(haystack).indexOf(m_key.pattern(), m_from, Qt::CaseSensitive);
-    if (at < 0) {
+    const KeywordMatcher &matcher = m_key.matcher();
+    const MatchSpan match = matcher.findInText(matcher.matchesFoldedText() ? m_folded : m_text, m_from);
+    if (!match.found()) {
         m_from = m_text.size() + 1;
         return false;
     }
+    const qsizetype at = match.start;
     advanceLinesTo(at);
     hit.line = m_lineNo;
     hit.column = std::max<qsizetype>(0, at + 1 - m_lineStart);
     hit.position = at + 1;
+    hit.length = match.length;
     hit.lineText = lineTextOf(at);
     m_from = at + 1;
     return true;

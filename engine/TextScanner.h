@@ -6,8 +6,8 @@
 
 #include <QString>
 
-// Finds the occurrences of a keyword in a decoded text one after the other, overlapping
-// ones included, with line and column carried forward from one occurrence to the next.
+// Finds the occurrences of a keyword in a decoded text one after the other (by the key's
+// matcher), overlapping ones included, with line and column carried forward from one occurrence to the next.
 // Lines end at CR LF, a lone LF or a lone CR, as GetLinePos counts them. Line texts are
 // chosen by LineWindow.
 class TextScanner

@@ -249,7 +249,7 @@ void FormMain::CKTR_ListProcess(int vlngSelY, int vlngSelX, int vlngHitLen, cons
         Run(false);
         return;
     }
-    Results->append(vlngSelY, vlngSelX, vlngHitLen, vstrHitLine, vstrPath);
+    Results->append(vlngSelY, vlngSelX, vlngHitLen, vstrHitLine, vstrPath, CKTR->HitLength());
 }
 
 void FormMain::CKTR_Processing()
@@ -348,7 +348,7 @@ void FormMain::ListMain_DblClick()
     const int row = selectedRow(*ui->ListHitPathBox);
     if (row < 0 || row >= Results->count() || row >= HitPositions().size() || !hitOpener())
         return;
-    hitOpener()(*this, Results->rows().path(row), HitPositions().at(row));
+    hitOpener()(*this, Results->rows().path(row), HitPositions().at(row), Results->rows().hitLength(row));
 }
 
 void FormMain::CommandPathView_Click()

@@ -43,9 +43,10 @@ public:
     void Run(bool vblnValue);
     void RunCaptionSwitch(bool vblnValue);
 
-    // Opens a result row in a viewer: the row's path, its 1-based position in the file's text,
-    // and the window, whose KeyWord gives the length to select. Filled in by the application.
-    using HitOpener = std::function<void(FormMain &window, const QString &path, int hitPosition)>;
+    // Opens a result row in a viewer: the row's path, its 1-based position in the file's text
+    // and the UTF-16 units the occurrence spans (what to select), for the window that owns
+    // the viewer. Filled in by the application.
+    using HitOpener = std::function<void(FormMain &window, const QString &path, int hitPosition, int hitLength)>;
     static void setHitOpener(HitOpener opener);
 
     // The caption as it reads now. During a search the progress caption is written to the

@@ -12,9 +12,10 @@ ResultList::ResultList(QObject *parent)
     m_sinceFlush.start();
 }
 
-void ResultList::append(int vlngSelY, int vlngSelX, int vlngHitLen, const QString &vstrHitLine, const QString &vstrPath)
+void ResultList::append(int vlngSelY, int vlngSelX, int vlngHitLen, const QString &vstrHitLine, const QString &vstrPath,
+                        int hitLength)
 {
-    m_rows.append(vlngSelY, vlngSelX, vstrHitLine, vstrPath);
+    m_rows.append(vlngSelY, vlngSelX, vstrHitLine, vstrPath, hitLength);
     // The new row's position replaces the trailing 0, and a new 0 follows it.
     if (m_hitPositions.isEmpty())
         m_hitPositions.append(0); // appended to before the first clearing

@@ -9,7 +9,7 @@
 #include <QTimer>
 
 // The three parallel stores of a search window's results: the rows of `ListMain`, the paths
-// of `ListHitPathBox` and `HitPositions`. Rows are counted at once; the views hear of new
+// of `ListHitPathBox` and `HitPositions` (the rows keep each occurrence's length too). Rows are counted at once; the views hear of new
 // rows in batches, when the event loop runs and the batch interval has passed, so a search
 // with a million hits does not lay the views out a million times.
 class ResultList : public QObject
@@ -19,7 +19,10 @@ class ResultList : public QObject
 public:
     explicit ResultList(QObject *parent = nullptr);
 
-    void append(int vlngSelY, int vlngSelX, int vlngHitLen, const QString &vstrHitLine, const QString &vstrPath);
+    // vlngHitLen: the occurrence's 1-based position in its file's text; hitLength: the
+    // units it spans (0: not told).
+    void append(int vlngSelY, int vlngSelX, int vlngHitLen, const QString &vstrHitLine, const QString &vstrPath,
+                int hitLength = 0);
     // Empties all three stores; `HitPositions` becomes the single element 0.
     void clear();
     // Shows every stored row in the views now.

@@ -30,10 +30,10 @@ bool narrowLatin1(QStringView text, char *target)
 ResultRows::ResultRows() = default;
 ResultRows::~ResultRows() = default;
 
-void ResultRows::append(int vlngSelY, int vlngSelX, const QString &vstrHitLine, const QString &vstrPath)
+void ResultRows::append(int vlngSelY, int vlngSelX, const QString &vstrHitLine, const QString &vstrPath, int hitLength)
 {
     const int path = pathIndex(vstrPath);
-    m_rows.push_back(Row{lineIndex(vlngSelY, vstrHitLine, path), vlngSelX});
+    m_rows.push_back(Row{lineIndex(vlngSelY, vstrHitLine, path), vlngSelX, hitLength});
 }
 
 void ResultRows::clear()

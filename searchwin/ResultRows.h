@@ -19,8 +19,9 @@ public:
     ResultRows(const ResultRows &) = delete;
     ResultRows &operator=(const ResultRows &) = delete;
 
-    // Appends one occurrence: 0-based line index, 1-based column, the line's text, the path.
-    void append(int vlngSelY, int vlngSelX, const QString &vstrHitLine, const QString &vstrPath);
+    // Appends one occurrence: 0-based line index, 1-based column, the line's text, the path,
+    // and the UTF-16 units the occurrence spans (0: not told).
+    void append(int vlngSelY, int vlngSelX, const QString &vstrHitLine, const QString &vstrPath, int hitLength = 0);
     void clear();
 
     qsizetype count() const { return qsizetype(m_rows.size()); }
@@ -32,6 +33,7 @@ public:
     QString rowText(qsizetype row, qsizetype maxLineLength, qsizetype *hitIndex = nullptr,
                     qsizetype *lineStart = nullptr) const;
     const QString &path(qsizetype row) const;
+    int hitLength(qsizetype row) const { return m_rows[size_t(row)].length; }
     QString lineText(qsizetype row) const;
     qsizetype lineCount() const { return qsizetype(m_lines.size()); }
     qsizetype pathCount() const { return qsizetype(m_paths.size()); }
@@ -53,6 +55,7 @@ private:
     {
         qint32 line;
         qint32 selX;
+        qint32 length;
     };
 
     int lineIndex(int selY, const QString &text, int path);

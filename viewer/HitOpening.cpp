@@ -5,7 +5,7 @@
 
 namespace ModuleMain {
 
-FormFileView *OpenHit(QWidget *owner, const QString &path, int hitPosition, int keyWordLength)
+FormFileView *OpenHit(QWidget *owner, const QString &path, int hitPosition, int hitLength)
 {
     // No row selected: there is no file to open.
     if (path.isEmpty())
@@ -20,7 +20,7 @@ FormFileView *OpenHit(QWidget *owner, const QString &path, int hitPosition, int 
         return nullptr;
     }
     view->showOwnedBy(owner);
-    view->selectFileRange(hitPosition - 1, keyWordLength);
+    view->selectFileRange(hitPosition - 1, hitLength);
     return view;
 }
 

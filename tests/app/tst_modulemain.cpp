@@ -309,6 +309,8 @@ void TestModuleMain::resultRowOpensViewer()
     QVERIFY(list);
     const QModelIndex row = list->model()->index(0, 0);
     const int viewsBefore = ModuleMain::FileViewCount();
+    // The row selects its own occurrence, whatever the keyword box holds by now.
+    search->setKeyWord(QStringLiteral("needle here"));
     // A real double-click: the first press selects the row, the second one opens it.
     const QPoint where = list->visualRect(row).center();
     QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, where);

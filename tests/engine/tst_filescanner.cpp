@@ -26,7 +26,7 @@ QStringList describe(const std::vector<Hit> &hits)
 {
     QStringList out;
     for (const Hit &h : hits)
-        out << QStringLiteral("%1 %2 %3 |%4|").arg(h.line).arg(h.column).arg(h.position).arg(h.lineText);
+        out << QStringLiteral("%1 %2 %3+%5 |%4|").arg(h.line).arg(h.column).arg(h.position).arg(h.lineText).arg(h.length);
     return out;
 }
 
@@ -39,7 +39,7 @@ std::vector<Hit> scanFile(const QString &path, const SearchKey &key, bool *readO
         more = scanner.step(batch);
         for (size_t k = 0; k < batch.size(); ++k) {
             const HitBatch::Entry &e = batch.entry(k);
-            hits.push_back({e.line, e.column, e.position, batch.lineText(e.lineIndex)});
+            hits.push_back({e.line, e.column, e.position, batch.lineText(e.lineIndex), e.length});
         }
         batch.clear();
     }

@@ -169,10 +169,11 @@ void tst_FormMainSearch::doubleClickOpensTheHit()
         FormMain *window;
         QString path;
         int position;
+        int length;
     };
     QList<Opened> opened;
-    FormMain::setHitOpener([&](FormMain &window, const QString &path, int position) {
-        opened.append({&window, path, position});
+    FormMain::setHitOpener([&](FormMain &window, const QString &path, int position, int length) {
+        opened.append({&window, path, position, length});
     });
     FormMain window;
     window.show();
@@ -186,6 +187,8 @@ void tst_FormMainSearch::doubleClickOpensTheHit()
     emit list->doubleClicked(list->model()->index(0, 0));
     QVERIFY(opened.isEmpty());
 
+    // The row keeps its occurrence's length: a keyword typed after the search changes nothing.
+    window.setKeyWord(QStringLiteral("kw and more"));
     const QRect third = list->visualRect(list->model()->index(2, 0));
     QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, third.center());
     QTest::mouseDClick(list->viewport(), Qt::LeftButton, {}, third.center());
@@ -193,6 +196,7 @@ void tst_FormMainSearch::doubleClickOpensTheHit()
     QCOMPARE(opened.first().window, &window);
     QCOMPARE(opened.first().path, b);
     QCOMPARE(opened.first().position, 7);
+    QCOMPARE(opened.first().length, 2);
     FormMain::setHitOpener({});
 }
 

@@ -12,7 +12,7 @@ namespace {
 void fill(ResultList &list, int from, int to)
 {
     for (int i = from; i < to; ++i)
-        list.append(i, 1, i + 1, QStringLiteral("kw line %1").arg(i), QStringLiteral("/f"));
+        list.append(i, 1, i + 1, QStringLiteral("kw line %1").arg(i), QStringLiteral("/f"), 2);
     list.flush();
 }
 
@@ -162,7 +162,7 @@ void tst_ResultListView::appendingKeepsTheViewWhereItIs()
 void tst_ResultListView::drawsVisibleRows()
 {
     for (int i = 0; i < 300'000; ++i)
-        m_list->append(i, 1, i + 1, QString(5000, QLatin1Char('x')).left(i % 5000), QStringLiteral("/f"));
+        m_list->append(i, 1, i + 1, QString(5000, QLatin1Char('x')).left(i % 5000), QStringLiteral("/f"), 1);
     m_list->flush();
     m_view->scrollTo(m_view->model()->index(250'000, 0), QAbstractItemView::PositionAtTop);
     m_view->setCurrentIndex(m_view->model()->index(250'001, 0));

@@ -107,7 +107,7 @@ private slots:
         const AwkwardFiles files(fixture);
         const QList<AwkwardName> &names = files.names();
         QStringList opened;
-        FormMain::setHitOpener([&](FormMain &, const QString &path, int) { opened << path; });
+        FormMain::setHitOpener([&](FormMain &, const QString &path, int, int) { opened << path; });
 
         FormMain window;
         window.show();

@@ -18,6 +18,7 @@ private slots:
     void pathsAreShared();
     void longLinesAreCutWhenDrawnOnly();
     void hitPositionsKeepOneTrailingZero();
+    void eachRowKeepsItsHitLength();
     void viewsHearOfRowsInBatches();
     void clearEmptiesAllThree();
     void manyRowsBeyondTheOldCap();
@@ -175,6 +176,26 @@ void tst_ResultRows::hitPositionsKeepOneTrailingZero()
     ResultList fresh;
     fresh.append(0, 1, 5, QStringLiteral("kw"), QStringLiteral("/h"));
     QCOMPARE(fresh.hitPositions(), (QList<int>{5, 0}));
+}
+
+// Matches of one line may differ in length; rows that share the line keep each its own.
+void tst_ResultRows::eachRowKeepsItsHitLength()
+{
+    ResultList list;
+    const QString line = QStringLiteral("ab abc abcd");
+    list.append(0, 1, 1, line, QStringLiteral("/r/f.c"), 2);
+    list.append(0, 4, 4, line, QStringLiteral("/r/f.c"), 3);
+    list.append(0, 8, 8, line, QStringLiteral("/r/f.c"), 4);
+    list.append(1, 1, 13, QStringLiteral("x"), QStringLiteral("/r/g.c"), 70000);
+
+    QCOMPARE(list.rows().lineCount(), 2);
+    const QList<int> lengths{list.rows().hitLength(0), list.rows().hitLength(1), list.rows().hitLength(2),
+                             list.rows().hitLength(3)};
+    QCOMPARE(lengths, (QList<int>{2, 3, 4, 70000}));
+
+    list.clear();
+    list.append(2, 5, 9, line, QStringLiteral("/r/f.c"), 1);
+    QCOMPARE(list.rows().hitLength(0), 1);
 }
 
 void tst_ResultRows::viewsHearOfRowsInBatches()

@@ -297,13 +297,13 @@ void TestViewerOpen::engineRowsAgreeWithViewer()
     QVERIFY(putFile(root + u"/sub/mixed.txt"_qs, u"😀key\rkey\r\n\nkey"_qs.toUtf8()));
     QVERIFY(putFile(root + u"/utf16.txt"_qs, utf16le(u"é\r\nab key\r\n"_qs)));
 
-    struct Row { int y, x, position; QString path; };
+    struct Row { int y, x, position, length; QString path; };
     QList<Row> rows;
     ClassKTR engine;
     connect(&engine, &ClassKTR::ListProcess, this,
-            [&rows](int y, int x, int position, const QString &, const QString &path, bool &) {
+            [&](int y, int x, int position, const QString &, const QString &path, bool &) {
                 if (!path.isEmpty())
-                    rows << Row{y, x, position, path};
+                    rows << Row{y, x, position, engine.HitLength(), path};
             });
     engine.setPath(root);
     engine.setWildCard(u"*.txt"_qs);
@@ -315,7 +315,8 @@ void TestViewerOpen::engineRowsAgreeWithViewer()
     ScriptedMessages messages;
     ViewerOwner owner;
     for (const Row &row : rows) {
-        FormFileView *view = owner.open(row.path, row.position, 3);
+        // Each row opens with the length the engine gave its occurrence.
+        FormFileView *view = owner.open(row.path, row.position, row.length);
         QVERIFY(view);
         QCOMPARE(view->TextMain()->selectedFileText(), u"key"_qs);
         QCOMPARE(view->StatusLine(), expectedStatus(row.y + 1, row.x, u"key"_qs));

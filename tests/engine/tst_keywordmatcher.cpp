@@ -1,0 +1,167 @@
+#include "ClassKTR.h"
+#include "SearchKey.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTest>
+
+// The matcher a search key chooses: where its matches start and how long they are, on raw
+// bytes and on text, and the length each reported occurrence carries out of the engine.
+class tst_KeywordMatcher : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void findsInBytes_data();
+    void findsInBytes();
+    void findsInText_data();
+    void findsInText();
+    void bytesOnlyWhereTheyShowTheKeyword_data();
+    void bytesOnlyWhereTheyShowTheKeyword();
+    void engineReportsEachHitsLength_data();
+    void engineReportsEachHitsLength();
+};
+
+void tst_KeywordMatcher::findsInBytes_data()
+{
+    QTest::addColumn<QString>("keyWord");
+    QTest::addColumn<int>("compare");
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<int>("from");
+    QTest::addColumn<int>("start");
+    QTest::addColumn<int>("length");
+
+    QTest::newRow("exact") << u"kw"_qs << 0 << QByteArray("a KW kw") << 0 << 5 << 2;
+    QTest::newRow("caseless, either case") << u"KW"_qs << 1 << QByteArray("a kW") << 0 << 2 << 2;
+    QTest::newRow("from a later start") << u"kw"_qs << 0 << QByteArray("kw kw") << 1 << 3 << 2;
+    QTest::newRow("overlapping starts count") << u"aa"_qs << 0 << QByteArray("aaa") << 1 << 1 << 2;
+    QTest::newRow("length in bytes") << u"日本"_qs << 0 << QByteArray("x\xe6\x97\xa5\xe6\x9c\xac") << 0 << 1 << 6;
+    QTest::newRow("none") << u"kw"_qs << 0 << QByteArray("k w") << 0 << -1 << 0;
+    QTest::newRow("cut by the window's end") << u"kw"_qs << 0 << QByteArray("a k") << 0 << -1 << 0;
+}
+
+void tst_KeywordMatcher::findsInBytes()
+{
+    QFETCH(QString, keyWord);
+    QFETCH(int, compare);
+    QFETCH(QByteArray, bytes);
+    QFETCH(int, from);
+    QFETCH(int, start);
+    QFETCH(int, length);
+
+    const SearchKey key(keyWord, compare);
+    QVERIFY(key.matcher().searchesBytes());
+    const MatchSpan match = key.matcher().findInBytes(bytes.constData(), size_t(bytes.size()), size_t(from));
+    QCOMPARE(match.start, start);
+    QCOMPARE(match.length, length);
+    QCOMPARE(key.matcher().longestMatchBytes(), keyWord.toUtf8().size());
+}
+
+void tst_KeywordMatcher::findsInText_data()
+{
+    QTest::addColumn<QString>("keyWord");
+    QTest::addColumn<int>("compare");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<int>("start");
+    QTest::addColumn<int>("length");
+
+    QTest::newRow("exact") << u"kw"_qs << 0 << u"KW kw"_qs << 3 << 2;
+    QTest::newRow("exact misses the other case") << u"été"_qs << 0 << u"ÉTÉ"_qs << -1 << 0;
+    QTest::newRow("caseless beyond ASCII") << u"ÉTÉ"_qs << 1 << u"l'été"_qs << 2 << 3;
+    QTest::newRow("a pair is two units") << u"😀x"_qs << 0 << u"a😀x"_qs << 1 << 3;
+    QTest::newRow("caseless KELVIN SIGN") << u"k"_qs << 1 << u"a\u212a"_qs << 1 << 1;
+    QTest::newRow("empty keyword") << QString() << 0 << u"kw"_qs << -1 << 0;
+}
+
+void tst_KeywordMatcher::findsInText()
+{
+    QFETCH(QString, keyWord);
+    QFETCH(int, compare);
+    QFETCH(QString, text);
+    QFETCH(int, start);
+    QFETCH(int, length);
+
+    const SearchKey key(keyWord, compare);
+    const KeywordMatcher &matcher = key.matcher();
+    QCOMPARE(matcher.matchesFoldedText(), compare == 1);
+    const QString haystack = matcher.matchesFoldedText() ? text.toCaseFolded() : text;
+    const MatchSpan match = matcher.findInText(haystack, 0);
+    QCOMPARE(match.start, start);
+    QCOMPARE(match.length, length);
+    QCOMPARE(matcher.longestMatchUnits(), keyWord.size());
+}
+
+void tst_KeywordMatcher::bytesOnlyWhereTheyShowTheKeyword_data()
+{
+    QTest::addColumn<QString>("keyWord");
+    QTest::addColumn<int>("compare");
+    QTest::addColumn<bool>("bytes");
+
+    QTest::newRow("exact ASCII") << u"kw"_qs << 0 << true;
+    QTest::newRow("exact beyond ASCII") << u"日本"_qs << 0 << true;
+    QTest::newRow("caseless ASCII") << u"Kw"_qs << 1 << true;
+    QTest::newRow("caseless beyond ASCII") << u"é"_qs << 1 << false;
+    QTest::newRow("lone surrogate") << QString(QChar(0xD800)) << 0 << false;
+    QTest::newRow("empty") << QString() << 0 << false;
+}
+
+void tst_KeywordMatcher::bytesOnlyWhereTheyShowTheKeyword()
+{
+    QFETCH(QString, keyWord);
+    QFETCH(int, compare);
+    QFETCH(bool, bytes);
+    QCOMPARE(SearchKey(keyWord, compare).searchesBytes(), bytes);
+}
+
+void tst_KeywordMatcher::engineReportsEachHitsLength_data()
+{
+    QTest::addColumn<QString>("keyWord");
+    QTest::addColumn<int>("compare");
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<int>("hits");
+
+    // UTF-8 searched as bytes, UTF-8 searched as text (caseless beyond ASCII), UTF-16.
+    QTest::newRow("bytes, a pair") << u"😀x"_qs << 0 << QByteArray("\xf0\x9f\x98\x80x\n\xf0\x9f\x98\x80x") << 2;
+    QTest::newRow("bytes, caseless") << u"KW"_qs << 1 << QByteArray("kw Kw\r\nkW") << 3;
+    QTest::newRow("text, caseless") << u"ÉTÉ"_qs << 1 << QByteArray("l'\xc3\xa9t\xc3\xa9\n\xc3\x89T\xc3\x89") << 2;
+    QTest::newRow("UTF-16") << u"日本"_qs << 0 << QByteArray("\xff\xfe\xe5\x65\x2c\x67\x0a\x00\xe5\x65\x2c\x67", 12) << 2;
+}
+
+void tst_KeywordMatcher::engineReportsEachHitsLength()
+{
+    QFETCH(QString, keyWord);
+    QFETCH(int, compare);
+    QFETCH(QByteArray, bytes);
+    QFETCH(int, hits);
+
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    QFile file(dir.filePath(QStringLiteral("f.txt")));
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    QCOMPARE(file.write(bytes), bytes.size());
+    file.close();
+
+    for (const bool lookAhead : {true, false}) {
+        ClassKTR engine;
+        engine.setPath(dir.path());
+        engine.setWildCard(QStringLiteral("*.txt"));
+        engine.setKeyWord(keyWord);
+        engine.setCompare(compare);
+        engine.setLookAhead(lookAhead);
+        QList<int> lengths;
+        int endLength = -1;
+        connect(&engine, &ClassKTR::ListProcess, this,
+                [&](int, int, int, const QString &, const QString &path, bool &) {
+                    if (path.isEmpty())
+                        endLength = engine.HitLength();
+                    else
+                        lengths << engine.HitLength();
+                });
+        engine.Run();
+        QCOMPARE(lengths, QList<int>(hits, int(keyWord.size())));
+        QCOMPARE(endLength, 0);
+    }
+}
+
+QTEST_MAIN(tst_KeywordMatcher)
+#include "tst_keywordmatcher.moc"
