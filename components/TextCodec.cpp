@@ -57,27 +57,7 @@ std::optional<Unicode> unicodeByName(QByteArrayView encodingName)
 
 namespace {
 
-// The length of the UTF-8 character that lead byte b begins (0: b begins none) and the range
-// of its second byte, which excludes overlong forms, surrogates and code points above
-// U+10FFFF (RFC 3629, table 3-7 of the Unicode standard).
-inline int leadOf(unsigned char b, unsigned char &low, unsigned char &high)
-{
-    low = 0x80;
-    high = 0xBF;
-    if (b >= 0xC2 && b <= 0xDF)
-        return 2;
-    if (b >= 0xE0 && b <= 0xEF) {
-        low = b == 0xE0 ? 0xA0 : 0x80;
-        high = b == 0xED ? 0x9F : 0xBF;
-        return 3;
-    }
-    if (b >= 0xF0 && b <= 0xF4) {
-        low = b == 0xF0 ? 0x90 : 0x80;
-        high = b == 0xF4 ? 0x8F : 0xBF;
-        return 4;
-    }
-    return 0;
-}
+using TextCodec::utf8Lead;
 
 inline bool isContinuation(unsigned char b) { return (b & 0xC0) == 0x80; }
 
@@ -88,7 +68,7 @@ int sequenceLength(const unsigned char *p, qsizetype available)
     if (p[0] < 0x80)
         return 1;
     unsigned char low, high;
-    const int length = leadOf(p[0], low, high);
+    const int length = utf8Lead(p[0], low, high);
     if (length == 0 || (available >= 2 && (p[1] < low || p[1] > high)))
         return 0;
     for (int i = 2; i < length && i < available; ++i) {
@@ -139,7 +119,7 @@ const unsigned char *utf8Run(const unsigned char *p, const unsigned char *const 
         if (p == end)
             return p;
         unsigned char low, high;
-        const int length = leadOf(*p, low, high);
+        const int length = utf8Lead(*p, low, high);
         if (length == 0 || end - p < length || p[1] < low || p[1] > high)
             return p;
         if (length == 2) {

@@ -21,6 +21,29 @@ std::optional<Unicode> unicodeByName(QByteArrayView name);
 // True for a name of ISO-8859-1, which is converted here rather than by ICU.
 bool isLatin1Name(QByteArrayView name);
 
+// The one rule of UTF-8 validity, which every check of UTF-8 bytes applies: the length of the
+// character that lead byte b begins (0: b begins none; an ASCII byte is no lead here) and the
+// range of its second byte, which excludes overlong forms, surrogates and code points above
+// U+10FFFF (RFC 3629, table 3-7 of the Unicode standard); any further byte is 0x80..0xBF.
+inline int utf8Lead(unsigned char b, unsigned char &low, unsigned char &high)
+{
+    low = 0x80;
+    high = 0xBF;
+    if (b >= 0xC2 && b <= 0xDF)
+        return 2;
+    if (b >= 0xE0 && b <= 0xEF) {
+        low = b == 0xE0 ? 0xA0 : 0x80;
+        high = b == 0xED ? 0x9F : 0xBF;
+        return 3;
+    }
+    if (b >= 0xF0 && b <= 0xF4) {
+        low = b == 0xF0 ? 0x90 : 0x80;
+        high = b == 0xF4 ? 0x8F : 0xBF;
+        return 4;
+    }
+    return 0;
+}
+
 // True when bytes are valid UTF-8: no overlong forms, no surrogates, nothing above U+10FFFF.
 bool isValidUtf8(QByteArrayView bytes);
 // The length of the longest valid UTF-8 start of bytes. cut, when given, tells whether what

@@ -1,6 +1,7 @@
 #include "Utf8Validator.h"
 
 #include "ByteCounts.h"
+#include "TextCodec.h"
 
 #include <cstdint>
 #include <cstring>
@@ -33,28 +34,12 @@ bool Utf8Validator::feed(const char *data, size_t n)
                 continue;
             }
             m_ascii = false;
-            // The ranges of the second byte exclude overlong forms, surrogates and code
-            // points above U+10FFFF (table 3-7 of the Unicode standard).
-            m_low = 0x80;
-            m_high = 0xBF;
-            if (c >= 0xC2 && c <= 0xDF) {
-                m_pending = 1;
-            } else if (c >= 0xE0 && c <= 0xEF) {
-                m_pending = 2;
-                if (c == 0xE0)
-                    m_low = 0xA0;
-                else if (c == 0xED)
-                    m_high = 0x9F;
-            } else if (c >= 0xF0 && c <= 0xF4) {
-                m_pending = 3;
-                if (c == 0xF0)
-                    m_low = 0x90;
-                else if (c == 0xF4)
-                    m_high = 0x8F;
-            } else {
+            const int length = TextCodec::utf8Lead(c, m_low, m_high);
+            if (length == 0) {
                 m_valid = false;
                 return false;
             }
+            m_pending = length - 1;
         } else {
             const unsigned char c = *p++;
             if (c < m_low || c > m_high) {

@@ -4,11 +4,11 @@
 
 #include <cstddef>
 
-// Checks that bytes fed in pieces are well-formed UTF-8 (no overlong forms, no surrogates,
-// nothing above U+10FFFF), the same test the text file applies before it reads bytes as
-// UTF-8. A sequence may be split between two pieces. In the same pass it notes what else
-// decides how the text file reads the bytes: the first byte above 0x7F or ESC, and whether an
-// ISO-2022 shift (ESC '$' or ESC '(') occurs while the bytes are valid.
+// Checks that bytes fed in pieces are well-formed UTF-8 by TextCodec::utf8Lead, the rule the
+// text file applies before it reads bytes as UTF-8. A sequence may be split between two
+// pieces. In the same pass it notes what else decides how the text file reads the bytes: the
+// first byte above 0x7F or ESC, and whether an ISO-2022 shift (ESC '$' or ESC '(') occurs
+// while the bytes are valid.
 class Utf8Validator
 {
 public:

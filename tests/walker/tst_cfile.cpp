@@ -174,6 +174,49 @@ private slots:
         QCOMPARE(rec.entries, treeWalk());
     }
 
+    // The rule is asked, after a folder's event, whether to enter it, with the folder's path
+    // relative to the root (separator-ended, empty at the root) and its name; a folder it
+    // refuses is reported and not walked, and the walk goes on after it.
+    void folderRule_data()
+    {
+        QTest::addColumn<bool>("trailingSeparator");
+        QTest::newRow("root as given") << false;
+        QTest::newRow("root with its separator") << true;
+    }
+    void folderRule()
+    {
+        QFETCH(bool, trailingSeparator);
+        QTemporaryDir dir;
+        writeFile(dir.path() + "/a/b/f.txt");
+        writeFile(dir.path() + "/a/skip/g.txt");
+        writeFile(dir.path() + "/c/skip.txt");
+        writeFile(dir.path() + "/x.txt");
+        const QString root = rootOf(dir) + (trailingSeparator ? QString(QDir::separator()) : QString());
+        QStringList asked;
+        CFile walker;
+        walker.setRule(std::make_shared<const WalkRule>(
+            QString(), [&asked](QStringView folder, QStringView name) {
+                asked.append(QDir::fromNativeSeparators(folder.toString()) + '|' + name.toString());
+                return name != u"skip";
+            }));
+        walker.setPath(root);
+        Recorder rec(walker, root);
+        QCOMPARE(walker.Run(), 0);
+        const Entries expected = {
+            {"a", CFile::Folder},   {"a/b", CFile::Folder},        {"a/b/f.txt", CFile::File},
+            {"a/skip", CFile::Folder}, {"c", CFile::Folder},       {"c/skip.txt", CFile::File},
+            {"x.txt", CFile::File}, {"", CFile::End},
+        };
+        QCOMPARE(rec.entries, expected);
+        QCOMPARE(asked, QStringList({"|a", "a/|b", "a/|skip", "|c"}));
+
+        // A null rule is the default: every folder entered.
+        walker.setRule(nullptr);
+        rec.entries.clear();
+        QCOMPARE(walker.Run(), 0);
+        QCOMPARE(rec.entries.size(), expected.size() + 1);
+    }
+
     void rootWithTrailingSeparator()
     {
         QTemporaryDir dir;
