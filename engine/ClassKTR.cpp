@@ -4,6 +4,7 @@
 #include "CPathSplit.h"
 #include "CTextFile.h"
 #include "CWildCard.h"
+#include "FolderListing.h"
 #include "LookAheadPipeline.h"
 #include "LookAheadRun.h"
 #include "PendingMessages.h"
@@ -15,12 +16,6 @@
 #include <new>
 
 namespace {
-
-#ifdef Q_OS_WIN
-const QString pathSeparator = QStringLiteral("\\");
-#else
-const QString pathSeparator = QStringLiteral("/");
-#endif
 
 // The events carry 32-bit counts; a file of more than 2^31 characters saturates them.
 int saturated(qint64 value)
@@ -58,6 +53,7 @@ QString ClassKTR::Path() const
 void ClassKTR::setWildCard(const QString &pattern)
 {
     Matcher->setWildCard(pattern);
+    CF_D->setRule(std::make_shared<const WalkRule>(pattern));
     ++m_settingsChanges;
 }
 
@@ -175,10 +171,11 @@ bool ClassKTR::beginEntry()
 
 bool ClassKTR::isNameMatch(const QString &vstrPath)
 {
-    if (!PathSplit)
-        PathSplit = std::make_unique<CPathSplit>();
-    Matcher->setTarget(PathSplit->AfterLast(vstrPath, pathSeparator));
-    return Matcher->IsMatch();
+    // The walk's rule, asked with the parts of the path the walk reported.
+    const qsizetype nameStart = FolderListing::nameStart(vstrPath);
+    const qsizetype rootLength = FolderListing::withSeparatorLength(CF_D->Path());
+    return CF_D->rule()->takeFile(WalkRule::relativeFolder(vstrPath, rootLength, nameStart),
+                                  QStringView(vstrPath).mid(nameStart));
 }
 
 bool ClassKTR::reportHits(HitSource &hits, const QString &vstrPath)

@@ -2,7 +2,6 @@
 
 #include "CFile.h"
 #include "CTextFile.h"
-#include "CWildCard.h"
 #include "ClassKTR.h"
 #include "JobHitSource.h"
 #include "LookAheadPipeline.h"
@@ -118,8 +117,7 @@ int LookAheadRun::run()
     // The look-ahead works with the settings as they are now; the replay checks them at
     // every step and falls back to the engine's own steps once they differ.
     m_aheadSettings = m_engine.m_settingsChanges;
-    m_pipeline = std::make_unique<LookAheadPipeline>(m_engine.CF_D->Path(),
-                                                     std::make_shared<const WalkRule>(m_engine.Matcher->WildCard()),
+    m_pipeline = std::make_unique<LookAheadPipeline>(m_engine.CF_D->Path(), m_engine.CF_D->rule(),
                                                      m_engine.currentKey(),
                                                      std::max(1, QThread::idealThreadCount()));
     m_pipeline->setIdle([this] {
