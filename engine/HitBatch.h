@@ -5,6 +5,8 @@
 #include <QByteArray>
 #include <QString>
 
+#include <algorithm>
+#include <climits>
 #include <vector>
 
 // Occurrences found on a worker thread, on their way to the thread that reports them. The
@@ -19,7 +21,7 @@ public:
         qint64 line;
         qint64 column;
         qint64 position;
-        qint32 length; // a match is at most a line text long
+        qint32 length; // saturated at INT_MAX, as the event's counts are
         int lineIndex;
     };
 
@@ -29,7 +31,7 @@ public:
     int addLineText(const QString &text);
     void add(qint64 line, qint64 column, qint64 position, qint64 length, int lineIndex)
     {
-        m_entries.push_back({line, column, position, qint32(length), lineIndex});
+        m_entries.push_back({line, column, position, qint32(std::min<qint64>(length, INT_MAX)), lineIndex});
     }
 
     size_t size() const { return m_entries.size(); }
