@@ -2,6 +2,7 @@
 #include "TextFileIo_p.h"
 
 #include "NativePath.h"
+#include "RegularFile.h"
 
 #include <QByteArrayList>
 #include <QRandomGenerator>
@@ -52,16 +53,12 @@ private:
 ReadResult readRegularFile(const QString &path, QByteArray &bytes, qint64 maxBytes)
 {
     bytes.clear();
-    const QByteArray native = NativePath::toNative(path);
-    struct stat st;
-    // stat before open: opening a FIFO or a device could block or have effects of its own.
-    if (native.isEmpty() || NativePath::stat(native, st) != 0 || !S_ISREG(st.st_mode))
+    // The path is looked at before it is opened: opening a device could have effects of its own.
+    const RegularFile::Opened opened = RegularFile::openForReading(path, RegularFile::Look::PathFirst);
+    const Fd fd(opened.handle);
+    if (fd.get() < 0)
         return ReadResult::Failed;
-    // O_NONBLOCK in case the path was swapped for a FIFO after the stat; fstat tells.
-    const Fd fd(NativePath::open(native, O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY));
-    if (fd.get() < 0 || ::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode))
-        return ReadResult::Failed;
-    return detail::readBounded(qint64(st.st_size), maxBytes, bytes, [&fd](char *data, qint64 count, qint64) {
+    return detail::readBounded(opened.size, maxBytes, bytes, [&fd](char *data, qint64 count, qint64) {
         for (;;) {
             const ssize_t n = ::read(fd.get(), data, size_t(count));
             if (n >= 0 || errno != EINTR)

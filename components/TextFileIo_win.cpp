@@ -2,6 +2,7 @@
 #include "TextFileIo_p.h"
 
 #include "NativePath.h"
+#include "RegularFile.h"
 
 #include <QRandomGenerator>
 
@@ -41,12 +42,6 @@ constexpr DWORD ShareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELET
 std::wstring wide(const QString &path)
 {
     return path.toStdWString();
-}
-
-// The long form of a path: names of any length reach their file.
-std::wstring longPath(const QString &path)
-{
-    return wide(NativePath::toWin32Long(path));
 }
 
 // A path's folder and name, split at its last backslash (the long form has no other separator).
@@ -136,14 +131,11 @@ ReadResult readRegularFile(const QString &path, QByteArray &bytes, qint64 maxByt
     if (path.isEmpty())
         return ReadResult::Failed;
     // Shared for reading, writing and deleting: a file another editor holds open is still read.
-    // Without FILE_FLAG_BACKUP_SEMANTICS a folder does not open.
-    const Handle file(CreateFileW(longPath(path).c_str(), GENERIC_READ, ShareAll, nullptr, OPEN_EXISTING,
-                                  FILE_FLAG_SEQUENTIAL_SCAN, nullptr));
-    BY_HANDLE_FILE_INFORMATION info;
-    if (!file.isValid() || !isRegularFile(file.get(), info))
+    const RegularFile::Opened opened = RegularFile::openForReading(path, RegularFile::Look::PathFirst);
+    if (opened.handle == RegularFile::NoFile)
         return ReadResult::Failed;
-    const qint64 size = qint64((quint64(info.nFileSizeHigh) << 32) | info.nFileSizeLow);
-    return detail::readBounded(size, maxBytes, bytes, [&file](char *data, qint64 count, qint64 offset) {
+    const Handle file(opened.handle);
+    return detail::readBounded(opened.size, maxBytes, bytes, [&file](char *data, qint64 count, qint64 offset) {
         qint64 n = 0;
         return readAt(file.get(), data, count, offset, n) ? n : -1;
     });

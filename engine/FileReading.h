@@ -1,5 +1,7 @@
 #pragma once
 
+#include "RegularFile.h"
+
 #include <QString>
 #include <QtGlobal>
 
@@ -9,19 +11,22 @@
 // position to keep in step.
 namespace FileReading {
 
-#ifdef Q_OS_WIN
-using Handle = void *; // a HANDLE
-inline constexpr Handle NoFile = nullptr;
-#else
-using Handle = int; // a descriptor
-inline constexpr Handle NoFile = -1;
-#endif
+using Handle = RegularFile::Handle;
+inline constexpr Handle NoFile = RegularFile::NoFile;
 
-// Opens a regular file for reading (not a folder, FIFO, device or pipe, which would block or
-// never end), and gives its size as it is now; NoFile when that cannot be done. Another
-// program's open handle on the file does not stop it where the system allows sharing.
-Handle openForReading(const QString &path, qint64 &size);
-void closeFile(Handle file);
+// Opens a regular file for reading (RegularFile::openForReading) and gives its size as it is
+// now; NoFile when that cannot be done.
+inline Handle openForReading(const QString &path, qint64 &size)
+{
+    const RegularFile::Opened opened = RegularFile::openForReading(path);
+    if (opened.handle != NoFile)
+        size = opened.size;
+    return opened.handle;
+}
+inline void closeFile(Handle file)
+{
+    RegularFile::close(file);
+}
 
 // Fills to with up to n bytes of the file from offset. The count read, -1 on an error; less
 // than n means the file ended. A read that stops at endHint (the size the file had when

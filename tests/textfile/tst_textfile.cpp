@@ -1,5 +1,6 @@
 #include "CTextFile.h"
 #include "EncodingChoice.h"
+#include "RegularFile.h"
 #include "TextCodec.h"
 #include "TextDecoder.h"
 
@@ -234,6 +235,8 @@ class TestTextFile : public QObject
     Q_OBJECT
 
 private slots:
+    void openRegularFile_data();
+    void openRegularFile();
     void decoderPiecesEqualWhole_data();
     void decoderPiecesEqualWhole();
     void decodeFormats_data();
@@ -1426,6 +1429,63 @@ void TestTextFile::writeFailsWhenDiskIsFull()
     QCOMPARE(contentOf(path).size(), large.size());
 }
 #endif
+
+Q_DECLARE_METATYPE(RegularFile::Look)
+Q_DECLARE_METATYPE(RegularFile::Failure)
+
+// The one way files are opened for reading: only a regular file opens, nothing blocks, and a
+// failure says why, whether the path is looked at first or only the open handle.
+void TestTextFile::openRegularFile_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<RegularFile::Look>("look");
+    QTest::addColumn<RegularFile::Failure>("failure");
+    using F = RegularFile::Failure;
+    for (const auto look : {RegularFile::Look::AtHandle, RegularFile::Look::PathFirst}) {
+        const char *const how = look == RegularFile::Look::AtHandle ? "handle" : "path first";
+        QTest::addRow("file, %s", how) << "file.txt" << look << F::None;
+        QTest::addRow("missing, %s", how) << "missing.txt" << look << F::Missing;
+        QTest::addRow("missing folder on the way, %s", how) << "missing/file.txt" << look << F::Missing;
+        QTest::addRow("folder, %s", how) << "folder" << look << F::NotRegular;
+#ifdef Q_OS_UNIX
+        QTest::addRow("FIFO, %s", how) << "fifo" << look << F::NotRegular;
+#endif
+    }
+}
+
+void TestTextFile::openRegularFile()
+{
+    QFETCH(QString, name);
+    QFETCH(RegularFile::Look, look);
+    QFETCH(RegularFile::Failure, failure);
+    QTemporaryDir dir;
+    {
+        QFile file(dir.filePath("file.txt"));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        QCOMPARE(file.write("hello"), 5);
+    }
+    QVERIFY(QDir(dir.path()).mkdir("folder"));
+#ifdef Q_OS_UNIX
+    QCOMPARE(::mkfifo(QFile::encodeName(dir.filePath("fifo")).constData(), 0644), 0);
+#endif
+    const RegularFile::Opened opened = RegularFile::openForReading(QDir::toNativeSeparators(dir.filePath(name)), look);
+    QCOMPARE(opened.failure, failure);
+    QCOMPARE(opened.handle != RegularFile::NoFile, failure == RegularFile::Failure::None);
+    if (opened.handle != RegularFile::NoFile) {
+        QCOMPARE(opened.size, 5);
+        RegularFile::close(opened.handle);
+    }
+#ifdef Q_OS_UNIX
+    // A file its reader may not read: refused by the system, which the failure says.
+    if (failure == RegularFile::Failure::None) {
+        QVERIFY(QFile::setPermissions(dir.filePath(name), QFileDevice::WriteOwner));
+        const QString path = dir.filePath(name);
+        QVERIFY(asOrdinaryUser([&] {
+            return RegularFile::openForReading(path, look).failure == RegularFile::Failure::Denied;
+        }));
+    }
+#endif
+}
 
 QTEST_GUILESS_MAIN(TestTextFile)
 #include "tst_textfile.moc"
