@@ -15,7 +15,8 @@
 class WalkRule
 {
 public:
-    // Asked before a folder is entered; a folder it refuses is reported but not walked.
+    // Asked before a folder is entered; a folder it refuses is reported but not walked. The
+    // listing ahead asks it from several threads at once, so it must be safe to call so.
     using FolderTest = std::function<bool(QStringView folder, QStringView name)>;
 
     // Files are taken when their name matches wildCard, letter case not counting; every folder
