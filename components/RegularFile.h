@@ -41,4 +41,10 @@ enum class Look { AtHandle, PathFirst };
 Opened openForReading(const QString &path, Look look = Look::AtHandle);
 void close(Handle file);
 
+// Fills to with up to n bytes of the file from offset. The count read, -1 on an error; less
+// than n means the file ended. A read that stops at endHint (the size the file had when
+// opened; -1 for none) short of n is taken as the end without asking again: a regular file
+// reads short only at its end. Positioned, so threads may read one handle at once.
+qint64 readFully(Handle file, char *to, qint64 n, qint64 endHint, qint64 offset);
+
 } // namespace RegularFile

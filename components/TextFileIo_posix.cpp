@@ -119,14 +119,12 @@ bool readAll(int fd, QByteArray &bytes)
     bytes.clear();
     char buffer[65536];
     for (;;) {
-        const ssize_t n = ::pread(fd, buffer, sizeof buffer, off_t(bytes.size()));
-        if (n < 0 && errno == EINTR)
-            continue;
+        const qint64 n = RegularFile::readFully(fd, buffer, sizeof buffer, -1, bytes.size());
         if (n < 0)
             return false;
         if (n == 0)
             return true;
-        bytes.append(buffer, n);
+        bytes.append(buffer, qsizetype(n));
     }
 }
 

@@ -66,22 +66,8 @@ bool isRegularFile(HANDLE file, BY_HANDLE_FILE_INFORMATION &info)
     return GetFileType(file) == FILE_TYPE_DISK && GetFileInformationByHandle(file, &info) && isRegular(info);
 }
 
-// ReadFile and WriteFile take at most a DWORD's count; smaller pieces keep each call short.
+// WriteFile takes at most a DWORD's count; smaller pieces keep each call short.
 constexpr qint64 Piece = 1 << 24;
-
-bool readAt(HANDLE file, char *data, qint64 size, qint64 offset, qint64 &done)
-{
-    OVERLAPPED at{};
-    at.Offset = DWORD(quint64(offset) & 0xFFFFFFFF);
-    at.OffsetHigh = DWORD(quint64(offset) >> 32);
-    DWORD n = 0;
-    if (!ReadFile(file, data, DWORD(qMin(size, Piece)), &n, &at)) {
-        done = 0;
-        return GetLastError() == ERROR_HANDLE_EOF;
-    }
-    done = n;
-    return true;
-}
 
 bool writeAll(HANDLE file, const QByteArray &bytes)
 {
@@ -107,8 +93,8 @@ bool readAll(HANDLE file, QByteArray &bytes)
     bytes.clear();
     char buffer[65536];
     for (;;) {
-        qint64 n = 0;
-        if (!readAt(file, buffer, sizeof buffer, bytes.size(), n))
+        const qint64 n = RegularFile::readFully(file, buffer, sizeof buffer, -1, bytes.size());
+        if (n < 0)
             return false;
         if (n == 0)
             return true;
@@ -136,8 +122,7 @@ ReadResult readRegularFile(const QString &path, QByteArray &bytes, qint64 maxByt
         return ReadResult::Failed;
     const Handle file(opened.handle);
     return detail::readBounded(opened.size, maxBytes, bytes, [&file](char *data, qint64 count, qint64 offset) {
-        qint64 n = 0;
-        return readAt(file.get(), data, count, offset, n) ? n : -1;
+        return RegularFile::readFully(file.get(), data, count, -1, offset);
     });
 }
 

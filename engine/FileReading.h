@@ -28,10 +28,9 @@ inline void closeFile(Handle file)
     RegularFile::close(file);
 }
 
-// Fills to with up to n bytes of the file from offset. The count read, -1 on an error; less
-// than n means the file ended. A read that stops at endHint (the size the file had when
-// opened; -1 for none) short of n is taken as the end without asking again: a regular file
-// reads short only at its end.
-qint64 readFully(Handle file, char *to, qint64 n, qint64 endHint, qint64 offset);
+inline qint64 readFully(Handle file, char *to, qint64 n, qint64 endHint, qint64 offset)
+{
+    return RegularFile::readFully(file, to, n, endHint, offset);
+}
 
 } // namespace FileReading
