@@ -12,6 +12,7 @@
 
 #include <QPointer>
 
+#include <algorithm>
 #include <limits>
 #include <new>
 
@@ -94,6 +95,22 @@ int ClassKTR::Compare() const
     return m_Compare;
 }
 
+void ClassKTR::setKeywordMode(KeywordMode mode)
+{
+    m_keywordMode = mode;
+    ++m_settingsChanges;
+}
+
+KeywordMode ClassKTR::keywordMode() const
+{
+    return m_keywordMode;
+}
+
+qint64 ClassKTR::abandonedLines() const
+{
+    return std::max<qint64>(0, m_key.matcher().abandonedLines() - m_abandonedBefore);
+}
+
 int ClassKTR::HitLength() const
 {
     return m_hitLength;
@@ -111,6 +128,7 @@ bool ClassKTR::LookAhead() const
 
 int ClassKTR::Run()
 {
+    m_abandonedBefore = currentKey().matcher().abandonedLines();
     if (!m_LookAhead)
         return CF_D->Run();
     m_endedAhead.clear(); // their workers are long gone by now
@@ -126,8 +144,9 @@ const SearchKey &ClassKTR::currentKey()
 {
     if (m_keyAt != m_settingsChanges) {
         m_keyAt = m_settingsChanges;
-        if (m_key.compare() != compareModeOf(m_Compare) || m_key.keyWord() != m_KeyWord)
-            m_key = SearchKey(m_KeyWord, m_Compare);
+        if (m_key.compare() != compareModeOf(m_Compare) || m_key.keywordMode() != m_keywordMode
+            || m_key.keyWord() != m_KeyWord)
+            m_key = SearchKey(m_KeyWord, compareModeOf(m_Compare), m_keywordMode);
     }
     return m_key;
 }

@@ -36,6 +36,12 @@ public:
     // 0: exact, code unit by code unit; 1: letter case does not count (compareModeOf).
     void setCompare(int compare);
     int Compare() const;
+    // Plain (the default), whole word or regular expression.
+    void setKeywordMode(KeywordMode mode);
+    KeywordMode keywordMode() const;
+    // Lines of the last Run's files whose search the keyword's matcher gave up (a regular
+    // expression that reached its work limit there).
+    qint64 abandonedLines() const;
     // The length, in UTF-16 code units, of the occurrence that the ListProcess being raised
     // reports (its vlngHitLen is the occurrence's 1-based position in the file's text).
     int HitLength() const;
@@ -83,6 +89,8 @@ private:
     std::unique_ptr<CPathSplit> PathSplit;
     QString m_KeyWord;
     int m_Compare = 0;
+    KeywordMode m_keywordMode = KeywordMode::Plain;
+    qint64 m_abandonedBefore = 0; // the matcher's count when the last Run began
     CFile *CF_D = nullptr;
     bool m_LookAhead = true;
     SearchKey m_key;

@@ -346,7 +346,7 @@ bool FileScanner::searchWindow(HitBatch &found)
     const qint64 searchable = m_atEnd ? window.size : std::max<qint64>(0, limit - window.start + m - 1);
     for (int produced = 0; produced < MaxHitsPerStep; ++produced) {
         const MatchSpan match = matcher.findInBytes(window.data, size_t(searchable),
-                                                    size_t(std::max<qint64>(0, m_searchFrom - window.start)));
+                                                    size_t(std::max<qint64>(0, m_searchFrom - window.start)), m_atEnd);
         if (!match.found()) {
             if (m_atEnd) {
                 if (m_speculating) {

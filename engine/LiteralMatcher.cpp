@@ -8,13 +8,13 @@ LiteralMatcher::LiteralMatcher(const QString &pattern, const QByteArray &needle,
 {
 }
 
-MatchSpan LiteralMatcher::findInBytes(const char *data, size_t n, size_t from) const
+MatchSpan LiteralMatcher::findInBytes(const char *data, size_t n, size_t from, bool) const
 {
     const std::ptrdiff_t at = m_searcher.find(data, n, from);
     return at < 0 ? MatchSpan{} : MatchSpan{qsizetype(at), m_needle.size()};
 }
 
-MatchSpan LiteralMatcher::findInText(QStringView text, qsizetype from) const
+MatchSpan LiteralMatcher::findInText(QStringView text, qsizetype from, bool) const
 {
     if (m_pattern.isEmpty())
         return {};

@@ -18,9 +18,9 @@ public:
     LiteralMatcher(const QString &pattern, const QByteArray &needle, bool caseless);
 
     bool searchesBytes() const override { return !m_needle.isEmpty(); }
-    MatchSpan findInBytes(const char *data, size_t n, size_t from) const override;
+    MatchSpan findInBytes(const char *data, size_t n, size_t from, bool textEnds) const override;
     bool matchesFoldedText() const override { return m_caseless; }
-    MatchSpan findInText(QStringView text, qsizetype from) const override;
+    MatchSpan findInText(QStringView text, qsizetype from, bool textEnds) const override;
     qsizetype longestMatchBytes() const override { return m_needle.size(); }
     qsizetype longestMatchUnits() const override { return m_pattern.size(); }
 

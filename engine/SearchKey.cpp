@@ -51,9 +51,10 @@ SearchKey::SearchKey()
 {
 }
 
-SearchKey::SearchKey(const QString &keyWord, CompareMode mode)
+SearchKey::SearchKey(const QString &keyWord, CompareMode mode, KeywordMode keywordMode)
     : m_keyWord(keyWord)
     , m_mode(mode)
+    , m_keywordMode(keywordMode)
 {
     m_pattern = ignoreCase() ? CaseFold::fold(keyWord) : keyWord;
     QByteArray needle;
@@ -70,4 +71,9 @@ SearchKey::SearchKey(const QString &keyWord, CompareMode mode)
         }
     }
     m_matcher = std::make_shared<const LiteralMatcher>(m_pattern, needle, ignoreCase());
+}
+
+std::optional<KeywordProblem> SearchKey::problemWith(const QString &, CompareMode, KeywordMode)
+{
+    return std::nullopt;
 }

@@ -66,7 +66,7 @@ bool StreamTextScanner::next(Hit &hit)
     // Until the text ends, an occurrence is taken only with TextAhead units after its start.
     const qsizetype end = m_last ? haystack.size() : haystack.size() - std::max(longest, TextAhead) + longest;
     // Fewer units than a match needs are not searched (an unbounded one needs one).
-    const MatchSpan match = end - from >= (bounded ? longest : 1) ? matcher.findInText(QStringView(haystack).left(end), from) : MatchSpan{};
+    const MatchSpan match = end - from >= (bounded ? longest : 1) ? matcher.findInText(QStringView(haystack).left(end), from, m_last && end == haystack.size()) : MatchSpan{};
     if (!match.found()) {
         if (m_last)
             m_done = true;

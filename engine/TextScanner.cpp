@@ -17,7 +17,7 @@ bool TextScanner::next(Hit &hit)
     if (m_key.isEmpty() || m_from > m_text.size())
         return false;
     const KeywordMatcher &matcher = m_key.matcher();
-    const MatchSpan match = matcher.findInText(matcher.matchesFoldedText() ? m_folded : m_text, m_from);
+    const MatchSpan match = matcher.findInText(matcher.matchesFoldedText() ? m_folded : m_text, m_from, true);
     if (!match.found()) {
         m_from = m_text.size() + 1;
         return false;

@@ -51,7 +51,7 @@ void tst_KeywordMatcher::findsInBytes()
 
     const SearchKey key(keyWord, compare);
     QVERIFY(key.matcher().searchesBytes());
-    const MatchSpan match = key.matcher().findInBytes(bytes.constData(), size_t(bytes.size()), size_t(from));
+    const MatchSpan match = key.matcher().findInBytes(bytes.constData(), size_t(bytes.size()), size_t(from), true);
     QCOMPARE(match.start, start);
     QCOMPARE(match.length, length);
     QCOMPARE(key.matcher().longestMatchBytes(), keyWord.toUtf8().size());
@@ -85,7 +85,7 @@ void tst_KeywordMatcher::findsInText()
     const KeywordMatcher &matcher = key.matcher();
     QCOMPARE(matcher.matchesFoldedText(), compare == 1);
     const QString haystack = matcher.matchesFoldedText() ? text.toCaseFolded() : text;
-    const MatchSpan match = matcher.findInText(haystack, 0);
+    const MatchSpan match = matcher.findInText(haystack, 0, true);
     QCOMPARE(match.start, start);
     QCOMPARE(match.length, length);
     QCOMPARE(matcher.longestMatchUnits(), keyWord.size());
