@@ -2,6 +2,12 @@
 
 #include <QComboBox>
 
+namespace {
+
+constexpr int keywordModeRole = Qt::UserRole;
+
+} // namespace
+
 namespace Module1 {
 
 void AddHistory(QComboBox &combo)
@@ -16,6 +22,25 @@ void AddHistory(QComboBox &combo)
         combo.setCurrentIndex(0);
     if (combo.currentText() != text)
         combo.setEditText(text);
+}
+
+void AddHistory(QComboBox &combo, KeywordMode mode)
+{
+    AddHistory(combo);
+    combo.setItemData(0, int(mode), keywordModeRole);
+}
+
+KeywordMode historyMode(const QComboBox &combo, int index)
+{
+    const QVariant mode = combo.itemData(index, keywordModeRole);
+    switch (mode.isValid() ? mode.toInt() : -1) {
+    case int(KeywordMode::WholeWord):
+        return KeywordMode::WholeWord;
+    case int(KeywordMode::RegularExpression):
+        return KeywordMode::RegularExpression;
+    default:
+        return KeywordMode::Plain;
+    }
 }
 
 } // namespace Module1

@@ -2,6 +2,7 @@
 
 #include "AddHistory.h"
 #include "ClassKTR.h"
+#include "KeywordModeToggles.h"
 #include "Messages.h"
 #include "ProgressCaption.h"
 #include "ResultList.h"
@@ -17,12 +18,15 @@
 #include <QComboBox>
 #include <QCursor>
 #include <QItemSelectionModel>
+#include <QLineEdit>
 #include <QListView>
 #include <QMenu>
 #include <QPointer>
 #include <QPushButton>
 #include <QTimer>
 
+#include <algorithm>
+#include <optional>
 #include <utility>
 
 namespace {
@@ -72,6 +76,8 @@ FormMain::FormMain(QWidget *parent)
     connect(CKTR, &ClassKTR::ListProcess, this, &FormMain::CKTR_ListProcess, Qt::DirectConnection);
     connect(CKTR, &ClassKTR::Processing, this, &FormMain::CKTR_Processing, Qt::DirectConnection);
 
+    KeywordModes = new KeywordModeToggles(*ui->ComboKeyWord);
+
     ui->ListMain->setModel(Results->rowModel());
     ui->ListHitPathBox->setModel(Results->pathModel());
 
@@ -83,6 +89,7 @@ FormMain::FormMain(QWidget *parent)
             [this](QAction *item) { mnuWildCardOptionList_Click(item->data().toInt()); });
     connect(ui->ListMain->selectionModel(), &QItemSelectionModel::selectionChanged, this, &FormMain::ListMain_Click);
     connect(ui->ListMain, &QListView::doubleClicked, this, &FormMain::ListMain_DblClick);
+    connect(ui->ComboKeyWord, &QComboBox::activated, this, &FormMain::ComboKeyWord_Activated);
 
     m_CaptionTimer = new QTimer(this);
     m_CaptionTimer->setSingleShot(true);
@@ -151,6 +158,21 @@ void FormMain::setCancel(bool cancel)
     CKTR->setCancel(cancel);
 }
 
+KeywordMode FormMain::keywordMode() const
+{
+    return KeywordModes->mode();
+}
+
+void FormMain::setKeywordMode(KeywordMode mode)
+{
+    KeywordModes->setMode(mode);
+}
+
+void FormMain::ComboKeyWord_Activated(int index)
+{
+    setKeywordMode(Module1::historyMode(*ui->ComboKeyWord, index));
+}
+
 void FormMain::setHitOpener(HitOpener opener)
 {
     hitOpener() = std::move(opener);
@@ -192,18 +214,23 @@ void FormMain::Run(bool vblnValue)
         return;
     }
     const int compare = TextCompare() ? 1 : 0;
+    if (refuseInvalidKeyWord(compare)) {
+        RunCaptionSwitch(false);
+        return;
+    }
     if (m_CaptionBaseLen == 0)
         m_CaptionBaseLen = int(WindowTitle().size());
 
     Module1::AddHistory(*ui->ComboPathBox);
     Module1::AddHistory(*ui->ComboWildCard);
-    Module1::AddHistory(*ui->ComboKeyWord);
+    Module1::AddHistory(*ui->ComboKeyWord, keywordMode());
     Clear();
 
     CKTR->setPath(Path());
     CKTR->setWildCard(WildCard());
     CKTR->setKeyWord(KeyWord());
     CKTR->setCompare(compare);
+    CKTR->setKeywordMode(keywordMode());
     m_IgnoreEngine = false;
 
     ++m_RunDepth;
@@ -218,11 +245,42 @@ void FormMain::Run(bool vblnValue)
     // no box keeps the program alive after its last window.
     if (result == -1 && !m_IgnoreEngine)
         Messages::inform(QStringLiteral("Compulsory completion or An error by the value which made a mistake."));
+    if (!m_IgnoreEngine)
+        tellAbandonedLines();
     if (m_RunDepth == 0 && std::exchange(m_DeleteWhenIdle, false)) {
         // Qt takes one deferred deletion per object; the one held back above is spent, so
         // the deletion comes from the application object once the event loop runs.
         QTimer::singleShot(0, qApp, [window = QPointer<FormMain>(this)] { delete window.data(); });
     }
+}
+
+bool FormMain::refuseInvalidKeyWord(int compare)
+{
+    const QString keyWord = KeyWord();
+    const std::optional<KeywordProblem> problem =
+        SearchKey::problemWith(keyWord, compareModeOf(compare), keywordMode());
+    if (!problem)
+        return false;
+    const qsizetype position = std::clamp<qsizetype>(problem->position, 0, keyWord.size());
+    Messages::inform(QStringLiteral("The regular expression is not valid at character %1: %2")
+                         .arg(position + 1)
+                         .arg(problem->message));
+    QLineEdit *editor = ui->ComboKeyWord->lineEdit();
+    editor->setFocus(Qt::OtherFocusReason);
+    editor->setCursorPosition(int(position));
+    return true;
+}
+
+void FormMain::tellAbandonedLines()
+{
+    const qint64 lines = CKTR->abandonedLines();
+    if (lines <= 0)
+        return;
+    Messages::inform(lines == 1 ? QStringLiteral("The regular expression needed too much work on 1 line; that line was "
+                                                 "not searched completely.")
+                                : QStringLiteral("The regular expression needed too much work on %1 lines; those lines "
+                                                 "were not searched completely.")
+                                      .arg(lines));
 }
 
 void FormMain::RunCaptionSwitch(bool vblnValue)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "KeywordMode.h"
+
 #include <QList>
 #include <QString>
 #include <QWidget>
@@ -8,6 +10,7 @@
 #include <memory>
 
 class ClassKTR;
+class KeywordModeToggles;
 class ResultList;
 class SearchControls;
 class SearchWindowLayout;
@@ -38,6 +41,10 @@ public:
     void setTextCompare(bool value);
     bool Cancel() const;
     void setCancel(bool cancel);
+    // Plain text (the default), whole word or regular expression: the toggles in the keyword
+    // box. A search passes it to the engine, and the keyword history keeps it per item.
+    KeywordMode keywordMode() const;
+    void setKeywordMode(KeywordMode mode);
 
     // true starts a search with the window's inputs (returns when it is over), false stops it.
     void Run(bool vblnValue);
@@ -84,8 +91,12 @@ private:
     void mnuWildCardOptionList_Click(int index);
     void ListMain_Click();
     void ListMain_DblClick();
+    void ComboKeyWord_Activated(int index);
 
     bool rootPathPasses(const QString &path) const;
+    // An expression the engine cannot search for: tells why and where, puts the cursor there.
+    bool refuseInvalidKeyWord(int compare);
+    void tellAbandonedLines();
     // Writes the ticked caption to the window; unless `always`, only once its mark is the one
     // after the mark written last (else at the tick that turns it there).
     void pushCaption(bool always);
@@ -94,6 +105,7 @@ private:
 
     ClassKTR *CKTR = nullptr;
     std::unique_ptr<SearchControls> ui;
+    KeywordModeToggles *KeywordModes = nullptr;
     std::unique_ptr<ResultList> Results;
     std::unique_ptr<SearchWindowLayout> Layout;
     std::unique_ptr<ProgressCaption> Progress;

@@ -1,0 +1,122 @@
+#include "KeywordModeToggles.h"
+
+#include <QAction>
+#include <QComboBox>
+#include <QGuiApplication>
+#include <QIcon>
+#include <QLineEdit>
+#include <QPainter>
+#include <QPixmap>
+#include <QStyle>
+
+namespace {
+
+// A toggle's face: its letters, filled with the mode's colour while it is on.
+QIcon face(const QWidget &box, const QString &letters, const QColor &fill, bool on)
+{
+    const int side = box.style()->pixelMetric(QStyle::PM_SmallIconSize, nullptr, &box);
+    const qreal ratio = box.devicePixelRatioF();
+    QPixmap pixmap(QSize(side, side) * ratio);
+    pixmap.setDevicePixelRatio(ratio);
+    pixmap.fill(Qt::transparent);
+    QPainter painter(&pixmap);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const QRectF frame(0.5, 0.5, side - 1.0, side - 1.0);
+    const QPalette &palette = box.palette();
+    if (on) {
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(fill);
+        painter.drawRoundedRect(frame, 3, 3);
+        painter.setPen(Qt::white);
+    } else {
+        painter.setPen(palette.color(QPalette::Mid));
+        painter.setBrush(Qt::NoBrush);
+        painter.drawRoundedRect(frame, 3, 3);
+        painter.setPen(palette.color(QPalette::Text));
+    }
+    QFont font = box.font();
+    font.setBold(true);
+    font.setPixelSize(qMax(8, side * 3 / 4));
+    painter.setFont(font);
+    painter.drawText(QRectF(0, 0, side, side), Qt::AlignCenter, letters);
+    painter.end();
+    return QIcon(pixmap);
+}
+
+const QColor wholeWordColour(0x1f, 0x6f, 0xc0);
+const QColor regexColour(0xc0, 0x5a, 0x00);
+
+QColor tinted(const QColor &base, const QColor &colour)
+{
+    constexpr double share = 0.18;
+    return QColor::fromRgbF(float(base.redF() * (1 - share) + colour.redF() * share),
+                            float(base.greenF() * (1 - share) + colour.greenF() * share),
+                            float(base.blueF() * (1 - share) + colour.blueF() * share));
+}
+
+} // namespace
+
+KeywordModeToggles::KeywordModeToggles(QComboBox &keyWordBox)
+    : QObject(&keyWordBox),
+      m_box(keyWordBox)
+{
+    m_wholeWord = makeToggle("ActionWholeWord", QStringLiteral("Whole word (Alt+W)"), Qt::Key_W);
+    m_regularExpression =
+        makeToggle("ActionRegularExpression", QStringLiteral("Regular expression (Alt+R)"), Qt::Key_R);
+    show();
+}
+
+QAction *KeywordModeToggles::makeToggle(const char *name, const QString &toolTip, int key)
+{
+    auto *toggle = new QAction(this);
+    toggle->setObjectName(QLatin1String(name));
+    toggle->setCheckable(true);
+    toggle->setText(toolTip);
+    toggle->setToolTip(toolTip);
+    toggle->setShortcut(QKeySequence(Qt::ALT | key));
+    toggle->setShortcutContext(Qt::WindowShortcut);
+    m_box.lineEdit()->addAction(toggle, QLineEdit::TrailingPosition);
+    connect(toggle, &QAction::toggled, this, [this, toggle](bool on) { toggled(toggle, on); });
+    return toggle;
+}
+
+void KeywordModeToggles::toggled(QAction *toggle, bool on)
+{
+    if (m_showing)
+        return;
+    if (on)
+        setMode(toggle == m_wholeWord ? KeywordMode::WholeWord : KeywordMode::RegularExpression);
+    else
+        setMode(KeywordMode::Plain);
+}
+
+void KeywordModeToggles::setMode(KeywordMode mode)
+{
+    m_mode = mode;
+    show();
+}
+
+void KeywordModeToggles::show()
+{
+    m_showing = true;
+    const bool wholeWord = m_mode == KeywordMode::WholeWord;
+    const bool regex = m_mode == KeywordMode::RegularExpression;
+    m_wholeWord->setChecked(wholeWord);
+    m_regularExpression->setChecked(regex);
+    m_showing = false;
+
+    m_wholeWord->setIcon(face(m_box, QStringLiteral("W"), wholeWordColour, wholeWord));
+    m_regularExpression->setIcon(face(m_box, QStringLiteral(".*"), regexColour, regex));
+
+    QLineEdit *editor = m_box.lineEdit();
+    if (m_mode == KeywordMode::Plain) {
+        m_box.setPalette(QPalette());
+        editor->setPlaceholderText(QString());
+        return;
+    }
+    QPalette palette = m_box.palette();
+    palette.setColor(QPalette::Base,
+                     tinted(QGuiApplication::palette().color(QPalette::Base), wholeWord ? wholeWordColour : regexColour));
+    m_box.setPalette(palette);
+    editor->setPlaceholderText(wholeWord ? QStringLiteral("whole word") : QStringLiteral("regular expression"));
+}
