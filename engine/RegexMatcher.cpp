@@ -1,1 +1,404 @@
 #include "RegexMatcher.h"
+
+#define PCRE2_CODE_UNIT_WIDTH 0
+#include <pcre2.h>
+
+#include <QByteArray>
+
+#include <algorithm>
+#include <cstring>
+
+namespace {
+
+// PCRE2's 8-bit and 16-bit functions under one name each, so that one search serves the
+// byte path and the text path.
+struct Pcre8
+{
+    using Unit = char;
+    using Code = pcre2_code_8;
+    using MatchData = pcre2_match_data_8;
+    using MatchContext = pcre2_match_context_8;
+    using JitStack = pcre2_jit_stack_8;
+    // Valid UTF-8 is all the byte scan hands over.
+    static constexpr uint32_t MatchOptions = PCRE2_NOTEMPTY | PCRE2_NO_UTF_CHECK;
+
+    static int match(const Code *code, const Unit *data, size_t end, size_t start, MatchData *md, MatchContext *mc)
+    {
+        return pcre2_match_8(code, reinterpret_cast<PCRE2_SPTR8>(data), end, start, MatchOptions, md, mc);
+    }
+    static MatchData *createMatchData() { return pcre2_match_data_create_8(1, nullptr); }
+    static void free(MatchData *md) { pcre2_match_data_free_8(md); }
+    static PCRE2_SIZE *ovector(MatchData *md) { return pcre2_get_ovector_pointer_8(md); }
+    static MatchContext *copy(const MatchContext *mc) { return pcre2_match_context_copy_8(const_cast<MatchContext *>(mc)); }
+    static void free(MatchContext *mc) { pcre2_match_context_free_8(mc); }
+    static JitStack *createJitStack(size_t size) { return pcre2_jit_stack_create_8(size, size, nullptr); }
+    static void assign(MatchContext *mc, JitStack *stack) { pcre2_jit_stack_assign_8(mc, nullptr, stack); }
+    static void free(JitStack *stack) { pcre2_jit_stack_free_8(stack); }
+    static void free(Code *code) { pcre2_code_free_8(code); }
+};
+
+struct Pcre16
+{
+    using Unit = char16_t;
+    using Code = pcre2_code_16;
+    using MatchData = pcre2_match_data_16;
+    using MatchContext = pcre2_match_context_16;
+    using JitStack = pcre2_jit_stack_16;
+    // The text may hold lone surrogates: the code is compiled to step over them
+    // (PCRE2_MATCH_INVALID_UTF), so no check is skipped here.
+    static constexpr uint32_t MatchOptions = PCRE2_NOTEMPTY;
+
+    static int match(const Code *code, const Unit *data, size_t end, size_t start, MatchData *md, MatchContext *mc)
+    {
+        return pcre2_match_16(code, reinterpret_cast<PCRE2_SPTR16>(data), end, start, MatchOptions, md, mc);
+    }
+    static MatchData *createMatchData() { return pcre2_match_data_create_16(1, nullptr); }
+    static void free(MatchData *md) { pcre2_match_data_free_16(md); }
+    static PCRE2_SIZE *ovector(MatchData *md) { return pcre2_get_ovector_pointer_16(md); }
+    static MatchContext *copy(const MatchContext *mc) { return pcre2_match_context_copy_16(const_cast<MatchContext *>(mc)); }
+    static void free(MatchContext *mc) { pcre2_match_context_free_16(mc); }
+    static JitStack *createJitStack(size_t size) { return pcre2_jit_stack_create_16(size, size, nullptr); }
+    static void assign(MatchContext *mc, JitStack *stack) { pcre2_jit_stack_assign_16(mc, nullptr, stack); }
+    static void free(JitStack *stack) { pcre2_jit_stack_free_16(stack); }
+    static void free(Code *code) { pcre2_code_free_16(code); }
+};
+
+// The work one match attempt may do before its line is given up. Chosen so that no search of
+// ordinary patterns in a large source tree comes near them, while a pattern that backtracks
+// without end gives up a long line within about a tenth of a second.
+constexpr uint32_t MatchLimit = 5'000'000;
+constexpr uint32_t DepthLimit = 1'000'000;
+constexpr uint32_t HeapLimitKiB = 64 * 1024;
+// The machine stack a JIT match starts on is 32 KiB; a match that needs more is run once more
+// on a stack of this size, made for that call.
+constexpr size_t LargeJitStack = 4 * 1024 * 1024;
+
+// A window is searched in pieces of about this many units, each ending at a line end: a
+// match that strays over a line end (a class such as [^x]* reaches it) then costs at most
+// one piece, and the work limit applies to a piece rather than to a whole window.
+constexpr size_t PieceUnits = 16 * 1024;
+
+template <class P>
+struct Side
+{
+    typename P::Code *code = nullptr;
+    typename P::MatchContext *context = nullptr;
+
+    Side() = default;
+    Side(const Side &) = delete;
+    Side &operator=(const Side &) = delete;
+    ~Side()
+    {
+        if (context)
+            P::free(context);
+        if (code)
+            P::free(code);
+    }
+};
+
+template <class Unit>
+bool isLineEnd(Unit c)
+{
+    return c == Unit('\n') || c == Unit('\r');
+}
+
+// The first CR or LF in data[i, n), or n. The search for a CR stops at the first LF, so the
+// cost is the distance to the line end found.
+inline size_t lineEndFrom(const char *data, size_t n, size_t i)
+{
+    if (i >= n)
+        return n;
+    const void *lf = std::memchr(data + i, '\n', n - i);
+    const size_t lfAt = lf ? size_t(static_cast<const char *>(lf) - data) : n;
+    const void *cr = std::memchr(data + i, '\r', lfAt - i);
+    return cr ? size_t(static_cast<const char *>(cr) - data) : lfAt;
+}
+
+inline size_t lineEndFrom(const char16_t *data, size_t n, size_t i)
+{
+    while (i < n && !isLineEnd(data[i]))
+        ++i;
+    return i;
+}
+
+// One search of a window: the subject is data[0, n), matches start at from or later.
+template <class P>
+class WindowSearch
+{
+public:
+    using Unit = typename P::Unit;
+
+    WindowSearch(const Side<P> &side, const Unit *data, size_t n, bool textEnds, std::atomic<qint64> &abandoned)
+        : m_side(side)
+        , m_data(data)
+        , m_n(n)
+        , m_cutShort(!textEnds && n > 0 && !isLineEnd(data[n - 1]))
+        , m_abandoned(abandoned)
+    {
+    }
+    WindowSearch(const WindowSearch &) = delete;
+    WindowSearch &operator=(const WindowSearch &) = delete;
+    ~WindowSearch()
+    {
+        if (m_md)
+            P::free(m_md);
+    }
+
+    MatchSpan find(size_t from)
+    {
+        size_t pos = from;
+        while (pos < m_n) {
+            const size_t end = pos + PieceUnits >= m_n ? m_n : lineEnd(pos + PieceUnits);
+            const MatchSpan span = findInPiece(pos, end);
+            if (span.found() || m_stop)
+                return span;
+            pos = nextLine(end);
+        }
+        return {};
+    }
+
+    // The first match in the lines of data[pos, end), end being a line end or n, with every
+    // line that holds one searched on its own.
+    MatchSpan findInPiece(size_t pos, size_t end)
+    {
+        while (pos < end) {
+            size_t start = 0;
+            size_t stop = 0;
+            switch (match(end, pos, start, stop)) {
+            case Outcome::None:
+                return {};
+            case Outcome::GaveUp:
+                return findLineByLine(pos, end);
+            case Outcome::Found:
+                break;
+            }
+            if (!holdsLineEnd(start, stop))
+                return accept(start, stop);
+            // The match strayed over a line end: its line alone decides.
+            const size_t lineEndAt = lineEnd(start);
+            const MatchSpan span = findInLine(std::max(pos, lineStart(start, pos)), lineEndAt);
+            if (span.found() || m_stop)
+                return span;
+            pos = nextLine(lineEndAt);
+        }
+        return {};
+    }
+
+    bool stopped() const { return m_stop; }
+
+private:
+    enum class Outcome { Found, None, GaveUp };
+
+    MatchSpan findLineByLine(size_t pos, size_t end)
+    {
+        while (pos < end) {
+            const size_t lineEndAt = lineEnd(pos);
+            const MatchSpan span = findInLine(pos, lineEndAt);
+            if (span.found() || m_stop)
+                return span;
+            pos = nextLine(lineEndAt);
+        }
+        return {};
+    }
+
+    // The first match in data[pos, lineEndAt), which holds no line end.
+    MatchSpan findInLine(size_t pos, size_t lineEndAt)
+    {
+        size_t start = 0;
+        size_t stop = 0;
+        switch (match(lineEndAt, pos, start, stop)) {
+        case Outcome::Found:
+            return accept(start, stop);
+        case Outcome::GaveUp:
+            m_abandoned.fetch_add(1, std::memory_order_relaxed);
+            break;
+        case Outcome::None:
+            break;
+        }
+        return {};
+    }
+
+    MatchSpan accept(size_t start, size_t stop)
+    {
+        // A match that reaches the end of a window cut inside a line might go on in what
+        // follows: the next window, which holds it, decides.
+        if (m_cutShort && stop == m_n) {
+            m_stop = true;
+            return {};
+        }
+        return MatchSpan{qsizetype(start), qsizetype(stop - start)};
+    }
+
+    Outcome match(size_t end, size_t pos, size_t &start, size_t &stop)
+    {
+        if (!m_md) {
+            m_md = P::createMatchData();
+            if (!m_md)
+                return Outcome::GaveUp;
+        }
+        int rc = P::match(m_side.code, m_data, end, pos, m_md, m_side.context);
+        if (rc == PCRE2_ERROR_JIT_STACKLIMIT)
+            rc = matchOnLargeStack(end, pos);
+        if (rc == PCRE2_ERROR_NOMATCH)
+            return Outcome::None;
+        if (rc < 0)
+            return Outcome::GaveUp;
+        const PCRE2_SIZE *ov = P::ovector(m_md);
+        start = ov[0];
+        stop = ov[1];
+        return Outcome::Found;
+    }
+
+    int matchOnLargeStack(size_t end, size_t pos)
+    {
+        typename P::MatchContext *context = P::copy(m_side.context);
+        typename P::JitStack *stack = context ? P::createJitStack(LargeJitStack) : nullptr;
+        int rc = PCRE2_ERROR_JIT_STACKLIMIT;
+        if (stack) {
+            P::assign(context, stack);
+            rc = P::match(m_side.code, m_data, end, pos, m_md, context);
+            P::free(stack);
+        }
+        if (context)
+            P::free(context);
+        return rc;
+    }
+
+    bool holdsLineEnd(size_t start, size_t stop) const
+    {
+        return std::any_of(m_data + start, m_data + stop, [](Unit c) { return isLineEnd(c); });
+    }
+
+    size_t lineEnd(size_t i) const { return lineEndFrom(m_data, m_n, i); }
+
+    // The start of the line holding i, looking back no further than floor.
+    size_t lineStart(size_t i, size_t floor) const
+    {
+        while (i > floor && !isLineEnd(m_data[i - 1]))
+            --i;
+        return i;
+    }
+
+    // Where the line after the line end at i begins (CR LF is one line end).
+    size_t nextLine(size_t i) const
+    {
+        if (i >= m_n)
+            return m_n;
+        if (m_data[i] == Unit('\r') && i + 1 < m_n && m_data[i + 1] == Unit('\n'))
+            return i + 2;
+        return i + 1;
+    }
+
+    const Side<P> &m_side;
+    const Unit *const m_data;
+    const size_t m_n;
+    const bool m_cutShort;
+    std::atomic<qint64> &m_abandoned;
+    typename P::MatchData *m_md = nullptr;
+    bool m_stop = false;
+};
+
+QString errorMessage(int code)
+{
+    PCRE2_UCHAR16 buffer[256];
+    const int length = pcre2_get_error_message_16(code, buffer, sizeof buffer / sizeof buffer[0]);
+    if (length < 0)
+        return QStringLiteral("Invalid regular expression (error %1)").arg(code);
+    return QString::fromUtf16(reinterpret_cast<const char16_t *>(buffer), length);
+}
+
+template <class MatchContext>
+void setLimits(MatchContext *context);
+
+template <>
+void setLimits(pcre2_match_context_8 *context)
+{
+    pcre2_set_match_limit_8(context, MatchLimit);
+    pcre2_set_depth_limit_8(context, DepthLimit);
+    pcre2_set_heap_limit_8(context, HeapLimitKiB);
+}
+
+template <>
+void setLimits(pcre2_match_context_16 *context)
+{
+    pcre2_set_match_limit_16(context, MatchLimit);
+    pcre2_set_depth_limit_16(context, DepthLimit);
+    pcre2_set_heap_limit_16(context, HeapLimitKiB);
+}
+
+constexpr uint32_t compileOptions(bool caseless)
+{
+    return PCRE2_UTF | PCRE2_UCP | PCRE2_MULTILINE | (caseless ? PCRE2_CASELESS : 0u);
+}
+
+} // namespace
+
+struct RegexMatcher::Compiled
+{
+    Side<Pcre8> bytes;
+    Side<Pcre16> text;
+};
+
+RegexMatcher::RegexMatcher(std::unique_ptr<Compiled> compiled)
+    : m_compiled(std::move(compiled))
+{
+}
+
+RegexMatcher::~RegexMatcher() = default;
+
+std::shared_ptr<const RegexMatcher> RegexMatcher::compile(const QString &pattern, bool caseless, KeywordProblem *problem)
+{
+    auto compiled = std::make_unique<Compiled>();
+    int error = 0;
+    PCRE2_SIZE offset = 0;
+
+    // The 16-bit form first: its error offset is a UTF-16 index in the pattern.
+    pcre2_compile_context_16 *context16 = pcre2_compile_context_create_16(nullptr);
+    pcre2_set_newline_16(context16, PCRE2_NEWLINE_ANYCRLF);
+    compiled->text.code = pcre2_compile_16(reinterpret_cast<PCRE2_SPTR16>(pattern.utf16()), size_t(pattern.size()),
+                                           compileOptions(caseless) | PCRE2_MATCH_INVALID_UTF, &error, &offset, context16);
+    pcre2_compile_context_free_16(context16);
+    if (!compiled->text.code) {
+        if (problem)
+            *problem = KeywordProblem{errorMessage(error), qsizetype(offset)};
+        return nullptr;
+    }
+
+    const QByteArray utf8 = pattern.toUtf8();
+    pcre2_compile_context_8 *context8 = pcre2_compile_context_create_8(nullptr);
+    pcre2_set_newline_8(context8, PCRE2_NEWLINE_ANYCRLF);
+    compiled->bytes.code = pcre2_compile_8(reinterpret_cast<PCRE2_SPTR8>(utf8.constData()), size_t(utf8.size()),
+                                           compileOptions(caseless), &error, &offset, context8);
+    pcre2_compile_context_free_8(context8);
+    if (!compiled->bytes.code) {
+        if (problem)
+            *problem = KeywordProblem{errorMessage(error), QString::fromUtf8(utf8.left(qsizetype(offset))).size()};
+        return nullptr;
+    }
+
+    // The interpreter serves where JIT is not available.
+    pcre2_jit_compile_16(compiled->text.code, PCRE2_JIT_COMPLETE);
+    pcre2_jit_compile_8(compiled->bytes.code, PCRE2_JIT_COMPLETE);
+    compiled->text.context = pcre2_match_context_create_16(nullptr);
+    compiled->bytes.context = pcre2_match_context_create_8(nullptr);
+    if (!compiled->text.context || !compiled->bytes.context) {
+        if (problem)
+            *problem = KeywordProblem{QStringLiteral("Out of memory"), 0};
+        return nullptr;
+    }
+    setLimits(compiled->text.context);
+    setLimits(compiled->bytes.context);
+    return std::shared_ptr<const RegexMatcher>(new RegexMatcher(std::move(compiled)));
+}
+
+MatchSpan RegexMatcher::findInBytes(const char *data, size_t n, size_t from, bool textEnds) const
+{
+    WindowSearch<Pcre8> search(m_compiled->bytes, data, n, textEnds, m_abandoned);
+    return search.find(from);
+}
+
+MatchSpan RegexMatcher::findInText(QStringView text, qsizetype from, bool textEnds) const
+{
+    WindowSearch<Pcre16> search(m_compiled->text, text.utf16(), size_t(text.size()), textEnds, m_abandoned);
+    return search.find(size_t(std::max<qsizetype>(from, 0)));
+}
