@@ -158,7 +158,7 @@ void LookAheadPipeline::work(int worker)
 {
     // A key of this thread's own: every file's scanner copies it, and copies of one shared
     // key would count references to its strings from every thread at once.
-    const SearchKey key(QString(m_key.keyWord().constData(), m_key.keyWord().size()), m_key.compare());
+    const SearchKey key(QString(m_key.keyWord().constData(), m_key.keyWord().size()), m_key.compare(), m_key.keywordMode());
     std::vector<std::shared_ptr<LookAheadJob>> taken;
     Garbage garbage;
     std::unique_lock lock(m_mutex);
