@@ -2,6 +2,22 @@
 
 #include <QFileInfo>
 
+#include <optional>
+
+namespace {
+
+// The keyword mode named by letters (empty, w or r, in lower case), if they name one.
+std::optional<KeywordMode> keywordModeOf(QStringView letters)
+{
+    for (const KeywordMode mode : {KeywordMode::Plain, KeywordMode::WholeWord, KeywordMode::RegularExpression}) {
+        if (letters == keywordModeLetter(mode))
+            return mode;
+    }
+    return std::nullopt;
+}
+
+} // namespace
+
 bool BenchArgs::parse(const QStringList &arguments, QString &error)
 {
     QStringList positional;
@@ -32,23 +48,24 @@ bool BenchArgs::parse(const QStringList &arguments, QString &error)
         root = QFileInfo(root).absoluteFilePath();
     wildCard = positional[1];
     keyWord = positional[2];
-    const QString mode = positional[3];
-    if (mode == QLatin1String("t"))
-        ignoreCase = true;
-    else if (mode == QLatin1String("b"))
-        ignoreCase = false;
-    else {
-        error = QStringLiteral("the compare mode must be t or b, not '%1'").arg(mode);
+    const QString mode = positional[3].toLower();
+    const std::optional<KeywordMode> keyword = keywordModeOf(QStringView(mode).mid(1));
+    if ((!mode.startsWith(u't') && !mode.startsWith(u'b')) || !keyword) {
+        error = QStringLiteral("the mode must be t or b, optionally followed by w or r, not '%1'").arg(positional[3]);
         return false;
     }
+    ignoreCase = mode.startsWith(u't');
+    keywordMode = *keyword;
     return true;
 }
 
 QString BenchArgs::usage()
 {
     return QStringLiteral(
-        "usage: ktr_bench [--rows] [--window] [--teardown] ROOT WILDCARD KEYWORD t|b\n"
+        "usage: ktr_bench [--rows] [--window] [--teardown] ROOT WILDCARD KEYWORD MODE\n"
+        "  MODE: t or b, optionally followed by w or r, in either case (tw, B, br, ...)\n"
         "  t: letter case does not count; b: letter case counts\n"
+        "  w: KEYWORD is a whole word; r: KEYWORD is a regular expression; neither: plain text\n"
         "  --rows      print every occurrence: path TAB row text\n"
         "  --window    search through a search window (offscreen), also print maxgap_ms\n"
         "  --teardown  destroy the window and the application before ending (by default the\n"

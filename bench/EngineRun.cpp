@@ -15,6 +15,7 @@ BenchCounts runEngineSearch(const BenchArgs &args, RowWriter *rows)
     engine.setWildCard(args.wildCard);
     engine.setKeyWord(args.keyWord);
     engine.setCompare(args.ignoreCase ? 1 : 0);
+    engine.setKeywordMode(args.keywordMode);
 
     // The engine ticks Processing once per walker entry (the end of the walk included) and
     // once after every reported occurrence, so entries = ticks - hits - 1.
