@@ -1,9 +1,275 @@
+#include "RegexMatcher.h"
+
 #include <QTest>
+
+namespace {
+
+// Every match, as "start:text" separated by spaces, starts in UTF-16 units of the text.
+QString describe(const QString &text, const QList<MatchSpan> &spans)
+{
+    QStringList parts;
+    for (const MatchSpan &span : spans)
+        parts << QStringLiteral("%1:%2").arg(span.start).arg(text.mid(span.start, span.length));
+    return parts.join(QLatin1Char(' '));
+}
+
+QList<MatchSpan> textMatches(const RegexMatcher &matcher, const QString &text, qsizetype from = 0, bool textEnds = true)
+{
+    QList<MatchSpan> spans;
+    for (MatchSpan span = matcher.findInText(text, from, textEnds); span.found();
+         span = matcher.findInText(text, matcher.nextSearchFrom(span), textEnds)) {
+        spans << span;
+        if (spans.size() > 1000)
+            break;
+    }
+    return spans;
+}
+
+// The byte path's matches, converted to UTF-16 units of the text so that both paths compare.
+QList<MatchSpan> byteMatches(const RegexMatcher &matcher, const QString &text, qsizetype fromUnit = 0, bool textEnds = true)
+{
+    const QByteArray bytes = text.toUtf8();
+    const auto units = [&](qsizetype byteAt) { return QString::fromUtf8(bytes.left(byteAt)).size(); };
+    const size_t from = size_t(text.left(fromUnit).toUtf8().size());
+    QList<MatchSpan> spans;
+    for (MatchSpan span = matcher.findInBytes(bytes.constData(), size_t(bytes.size()), from, textEnds); span.found();
+         span = matcher.findInBytes(bytes.constData(), size_t(bytes.size()), size_t(matcher.nextSearchFrom(span)), textEnds)) {
+        const qsizetype start = units(span.start);
+        spans << MatchSpan{start, units(span.start + span.length) - start};
+        if (spans.size() > 1000)
+            break;
+    }
+    return spans;
+}
+
+std::shared_ptr<const RegexMatcher> compiled(const QString &pattern, bool caseless)
+{
+    KeywordProblem problem;
+    auto matcher = RegexMatcher::compile(pattern, caseless, &problem);
+    if (!matcher)
+        qWarning() << "compile failed:" << pattern << problem.message << problem.position;
+    return matcher;
+}
+
+} // namespace
 
 class tst_RegexMatcher : public QObject
 {
     Q_OBJECT
+
+private slots:
+    void matches_data();
+    void matches();
+    void windowCutInsideLine_data();
+    void windowCutInsideLine();
+    void contextBeforeFrom_data();
+    void contextBeforeFrom();
+    void runawayPatternGivesUpItsLine_data();
+    void runawayPatternGivesUpItsLine();
+    void longLineNeedsLargerStack();
+    void invalidPattern_data();
+    void invalidPattern();
 };
+
+void tst_RegexMatcher::matches_data()
+{
+    QTest::addColumn<QString>("pattern");
+    QTest::addColumn<bool>("caseless");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("expected");
+
+    const auto row = [](const char *name, const QString &pattern, bool caseless, const QString &text, const QString &expected) {
+        QTest::newRow(name) << pattern << caseless << text << expected;
+    };
+    // Matching order and overlap.
+    row("empty match is none", "a*", false, "baaa", "1:aaa");
+    row("only empty matches", "x*", false, "abc", "");
+    row("leftmost first", "ab|abc", false, "abc abc", "0:ab 4:ab");
+    row("no overlap", "aa", false, "aaaaa", "0:aa 2:aa");
+    row("top-level alternation", "foo|bar", false, "bar foo", "0:bar 4:foo");
+    // Lines: a match never holds a line end; ^ and $ are a line's ends (CR LF, LF, lone CR).
+    row("class strays over LF", "a[^x]*b", false, "a1\nb2 ab", "6:ab");
+    row("space strays over CR LF", "a\\s*", false, "a\r\nb a", "0:a 5:a");
+    row("caret after each line end", "^b", false, "a\rb\r\nb\nb", "2:b 5:b 7:b");
+    row("caret not inside a line", "^b", false, "ab", "");
+    row("dollar before each line end", "a$", false, "a\ra\r\na\na", "0:a 2:a 5:a 7:a");
+    row("dot stops at lone CR", "a.+", false, "ab\rac", "0:ab 3:ac");
+    row("match of a whole line", "^.*$", false, "one\r\n\ntwo", "0:one 6:two");
+    row("line start then later match", "x+\\s*y", false, "x\n y xy", "5:xy");
+    // Letter case and Unicode.
+    row("caseless accented", "é", true, "É é e", "0:É 2:é");
+    row("exact accented", "é", false, "É é", "2:é");
+    row("caseless Kelvin sign", "k", true, "K\u212Ak", "0:K 1:\u212A 2:k");
+    row("caseless long s", "s", true, "\u017FS", "0:\u017F 1:S");
+    row("inline caseless", "(?i)mutex", false, "MUTEX Mutex", "0:MUTEX 6:Mutex");
+    row("word chars non-ASCII", "\\w+", false, "héllo wörld", "0:héllo 6:wörld");
+    row("word boundary non-ASCII", "\\bö", false, "aö ö", "3:ö");
+    row("digit is Unicode", "\\d+", false, "x\u0663\u0664 1", "1:\u0663\u0664 4:1");
+    row("astral code point", "\U0001F600+", false, "a\U0001F600\U0001F600b", "1:\U0001F600\U0001F600");
+    // Literals inside patterns, as a prefilter may look for them.
+    row("literal after a word", "\\w+_lock\\(", false, "a spin_lock( b mutex_lock(", "2:spin_lock( 15:mutex_lock(");
+    row("literal then group", "mutex_(lock|unlock)\\(", false, "mutex_lock( mutex_unlock( mutex_x(",
+        "0:mutex_lock( 12:mutex_unlock(");
+    row("anchored literal", "^static inline", false, "static inline a\n static inline\nstatic inline",
+        "0:static inline 31:static inline");
+    row("class count then literal", "[A-Z]{4,}_[0-9]+", false, "FOO_1 ABCD_12 x", "6:ABCD_12");
+    row("caseless literal", "spin_lock", true, "SPIN_LOCK spin_lock", "0:SPIN_LOCK 10:spin_lock");
+    row("caseless literal Kelvin", "kernel", true, "\u212Aernel KERNEL", "0:\u212Aernel 7:KERNEL");
+    row("caseless alternation", "(?i)spin_lock|mutex_lock", false, "Mutex_Lock SPIN_LOCK", "0:Mutex_Lock 11:SPIN_LOCK");
+    row("quoted literal", "\\Qa.b\\E", false, "axb a.b", "4:a.b");
+    row("optional letter", "colou?r", false, "color colour colouur", "0:color 6:colour");
+    row("optional inner", "ab?cd", false, "acd abcd", "0:acd 4:abcd");
+    row("counted optional", "a{0,2}bcd", false, "bcd aabcd", "0:bcd 4:aabcd");
+    row("starred group", "x(abc)*yz", false, "xyz xabcabcyz", "0:xyz 4:xabcabcyz");
+    row("escaped dot", "a\\.b", false, "axb a.b", "4:a.b");
+    row("class holds the letters", "ab[cd]ef", false, "abcef abdef abef", "0:abcef 6:abdef");
+    row("inline caseless in group", "ab(?i)cd", false, "abCD ABcd", "0:abCD");
+    row("literal on several lines", "lock_\\w+", false, "a lock_a\nb lock_b c lock_c", "2:lock_a 11:lock_b 20:lock_c");
+}
+
+void tst_RegexMatcher::matches()
+{
+    QFETCH(QString, pattern);
+    QFETCH(bool, caseless);
+    QFETCH(QString, text);
+    QFETCH(QString, expected);
+
+    const auto matcher = compiled(pattern, caseless);
+    QVERIFY(matcher);
+    QCOMPARE(describe(text, textMatches(*matcher, text)), expected);
+    QCOMPARE(describe(text, byteMatches(*matcher, text)), expected);
+    QCOMPARE(matcher->abandonedLines(), 0);
+}
+
+void tst_RegexMatcher::windowCutInsideLine_data()
+{
+    QTest::addColumn<QString>("pattern");
+    QTest::addColumn<QString>("window");
+    QTest::addColumn<QString>("expected");
+
+    QTest::newRow("match reaches cut end") << "a+" << "b aaa" << "";
+    QTest::newRow("earlier match given") << "a+" << "aa b aaa" << "0:aa";
+    QTest::newRow("window ends at LF") << "a+" << "b aaa\n" << "2:aaa";
+    QTest::newRow("window ends at CR") << "a+" << "b aaa\r" << "2:aaa";
+    QTest::newRow("dollar at cut end") << "b$" << "ab" << "";
+    QTest::newRow("match before cut end") << "ab" << "ab c" << "0:ab";
+}
+
+// A window that ends inside a line (textEnds false, no line end last): a match that reaches
+// its end is not given, the next window decides.
+void tst_RegexMatcher::windowCutInsideLine()
+{
+    QFETCH(QString, pattern);
+    QFETCH(QString, window);
+    QFETCH(QString, expected);
+
+    const auto matcher = compiled(pattern, false);
+    QVERIFY(matcher);
+    QCOMPARE(describe(window, textMatches(*matcher, window, 0, false)), expected);
+    QCOMPARE(describe(window, byteMatches(*matcher, window, 0, false)), expected);
+}
+
+void tst_RegexMatcher::contextBeforeFrom_data()
+{
+    QTest::addColumn<QString>("pattern");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<int>("from");
+    QTest::addColumn<QString>("expected");
+
+    QTest::newRow("word boundary looks back") << "\\bcd" << "abcd cd" << 2 << "5:cd";
+    QTest::newRow("look-behind looks back") << "(?<=b)c" << "abc c" << 2 << "2:c";
+    QTest::newRow("caret is not from") << "^c" << "abc\nc" << 2 << "4:c";
+    QTest::newRow("no match starts before from") << "abc" << "abcabc" << 1 << "3:abc";
+    QTest::newRow("stray match, line from from") << "b[^y]*z" << "abz bq\nz bz" << 3 << "9:bz";
+}
+
+void tst_RegexMatcher::contextBeforeFrom()
+{
+    QFETCH(QString, pattern);
+    QFETCH(QString, text);
+    QFETCH(int, from);
+    QFETCH(QString, expected);
+
+    const auto matcher = compiled(pattern, false);
+    QVERIFY(matcher);
+    QCOMPARE(describe(text, textMatches(*matcher, text, from)), expected);
+    QCOMPARE(describe(text, byteMatches(*matcher, text, from)), expected);
+}
+
+void tst_RegexMatcher::runawayPatternGivesUpItsLine_data()
+{
+    QTest::addColumn<QString>("pattern");
+    QTest::addColumn<QString>("runaway");
+    QTest::addColumn<QString>("matching");
+
+    QTest::newRow("nested plus at end") << "(a+)+$" << QString(100000, QLatin1Char('a')) + QLatin1Char('b') << "aaa";
+    QTest::newRow("two plus then y") << "(x+x+)+y" << QString(100000, QLatin1Char('x')) + QStringLiteral(" y") << "xxy";
+}
+
+// A line where the work limit is reached is given up and counted; the lines around it are
+// searched as always.
+void tst_RegexMatcher::runawayPatternGivesUpItsLine()
+{
+    QFETCH(QString, pattern);
+    QFETCH(QString, runaway);
+    QFETCH(QString, matching);
+
+    const QString text = matching + QLatin1Char('\n') + runaway + QLatin1Char('\n') + matching;
+    const QString expected = QStringLiteral("0:%1 %2:%1").arg(matching).arg(matching.size() + runaway.size() + 2);
+    {
+        const auto matcher = compiled(pattern, false);
+        QVERIFY(matcher);
+        QCOMPARE(describe(text, textMatches(*matcher, text)), expected);
+        QCOMPARE(matcher->abandonedLines(), 1);
+    }
+    {
+        const auto matcher = compiled(pattern, false);
+        QVERIFY(matcher);
+        QCOMPARE(describe(text, byteMatches(*matcher, text)), expected);
+        QCOMPARE(matcher->abandonedLines(), 1);
+    }
+}
+
+// A long line that a group repeated many times matches needs more than the JIT's first stack.
+void tst_RegexMatcher::longLineNeedsLargerStack()
+{
+    QString line;
+    for (int i = 0; i < 20000; ++i)
+        line += QStringLiteral("ab");
+    const QString text = QStringLiteral("x\n") + line + QStringLiteral("c\n");
+    const auto matcher = compiled(QStringLiteral("(a|b)+c"), false);
+    QVERIFY(matcher);
+    const QString expected = QStringLiteral("2:") + line + QLatin1Char('c');
+    QCOMPARE(describe(text, textMatches(*matcher, text)), expected);
+    QCOMPARE(describe(text, byteMatches(*matcher, text)), expected);
+    QCOMPARE(matcher->abandonedLines(), 0);
+}
+
+void tst_RegexMatcher::invalidPattern_data()
+{
+    QTest::addColumn<QString>("pattern");
+    QTest::addColumn<int>("position");
+
+    QTest::newRow("unclosed group") << "ab(c" << 4;
+    QTest::newRow("counts out of order") << "a{2,1}" << 5;
+    QTest::newRow("position in UTF-16 units") << "éé\U0001F600(" << 5;
+    QTest::newRow("unclosed class") << "[ab" << 3;
+    QTest::newRow("nothing to repeat") << "ab|*" << 3;
+    QTest::newRow("lone surrogate") << QString(QChar(0xD800)) << 0;
+}
+
+void tst_RegexMatcher::invalidPattern()
+{
+    QFETCH(QString, pattern);
+    QFETCH(int, position);
+
+    for (const bool caseless : {false, true}) {
+        KeywordProblem problem;
+        QVERIFY(!RegexMatcher::compile(pattern, caseless, &problem));
+        QVERIFY2(!problem.message.isEmpty(), qPrintable(pattern));
+        QCOMPARE(problem.position, position);
+    }
+}
 
 QTEST_GUILESS_MAIN(tst_RegexMatcher)
 #include "tst_regexmatcher.moc"
