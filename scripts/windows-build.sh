@@ -1,5 +1,6 @@
 # Sourced by scripts/test --windows and scripts/package-windows: finds the mingw toolchain of
-# Qt and ICU, unpacks it into the build folder, and configures the cross build there.
+# Qt and ICU, unpacks it into the build folder, builds PCRE2 for it there (once, see
+# scripts/build-pcre2-mingw), and configures the cross build there.
 #
 # The toolchain, first found wins:
 #   KTR_MINGW_PREFIX   a folder where it is unpacked already (holds mingw-toolchain.cmake)
@@ -52,7 +53,8 @@ windows_configure() {
   shift 2
   mkdir -p "$build"
   windows_toolchain "$root" "$build" || return 1
-  local toolchain="$KTR_MINGW_PREFIX/mingw-toolchain.cmake"
+  local toolchain="$KTR_MINGW_PREFIX/mingw-toolchain.cmake" pcre2="$build/pcre2-mingw"
+  "$root/scripts/build-pcre2-mingw" "$pcre2" || return 1
   # CMake reads the toolchain file only when a build folder is first configured: a folder made
   # with another toolchain starts again.
   if [ -f "$build/CMakeCache.txt" ] &&
@@ -62,7 +64,7 @@ windows_configure() {
   local generator=()
   command -v ninja >/dev/null && [ ! -f "$build/Makefile" ] && generator=(-G Ninja)
   cmake -S "$root" -B "$build" "${generator[@]}" -DCMAKE_BUILD_TYPE=Release -DKTR_WERROR=ON \
-    -DCMAKE_TOOLCHAIN_FILE="$toolchain" \
+    -DCMAKE_TOOLCHAIN_FILE="$toolchain" -DPCRE2_ROOT="$pcre2" \
     -DQT_HOST_PATH=/usr -DQT_HOST_PATH_CMAKE_DIR=/usr/lib/x86_64-linux-gnu/cmake "$@" >/dev/null
 }
 
