@@ -24,6 +24,16 @@ qint64 utf16Units(const char *bytes, qsizetype n)
     return units;
 }
 
+// Just after the last line end (CR or LF) in data[from, to); -1 when there is none.
+qint64 afterLastLineEnd(const char *data, qint64 from, qint64 to)
+{
+    for (qint64 k = to - 1; k >= from; --k) {
+        if (data[k] == '\n' || data[k] == '\r')
+            return k + 1;
+    }
+    return -1;
+}
+
 } // namespace
 
 void FileScanner::setChunkBytes(qint64 bytes)
@@ -267,7 +277,7 @@ void FileScanner::startSpeculation()
 {
     ensureStreamingBuffer();
     m_tracker.emplace(m_textStart, false);
-    m_lineWindow.emplace(m_key.pattern());
+    m_lineWindow.emplace(m_key.literalText());
     m_searchFrom = m_textStart;
     m_speculating = true;
     m_phase = Phase::SearchBytes;
@@ -323,7 +333,7 @@ void FileScanner::validateRest(HitBatch &hits)
 void FileScanner::startByteSearch()
 {
     m_tracker.emplace(m_textStart, m_check.validator.isAscii());
-    m_lineWindow.emplace(m_key.pattern());
+    m_lineWindow.emplace(m_key.literalText());
     m_searchFrom = m_textStart;
     m_phase = Phase::SearchBytes;
     if (m_wholeInWindow)
@@ -343,7 +353,19 @@ bool FileScanner::searchWindow(HitBatch &found)
     // Until the file ends, an occurrence is taken only where the window still holds its line
     // text and the byte after it; the rest comes again at the start of the next window.
     const qint64 limit = m_atEnd ? window.end() : window.end() - m_ahead;
-    const qint64 searchable = m_atEnd ? window.size : std::max<qint64>(0, limit - window.start + m - 1);
+    qint64 searchable = m_atEnd ? window.size : std::max<qint64>(0, limit - window.start + m - 1);
+    // Where the next window's search goes on when this one finds nothing more.
+    qint64 searchedTo = limit;
+    if (!m_atEnd && matcher.longestMatchBytes() == KeywordMatcher::UnboundedInLine) {
+        // A match as long as its line is judged on whole lines: the window ends at a line end
+        // (only a line longer than the window is cut, at the usual place).
+        const qint64 from = std::max(m_searchFrom, window.start) - window.start;
+        const qint64 cut = afterLastLineEnd(window.data, from, limit - window.start);
+        if (cut >= 0) {
+            searchable = cut;
+            searchedTo = window.start + cut;
+        }
+    }
     for (int produced = 0; produced < MaxHitsPerStep; ++produced) {
         const MatchSpan match = matcher.findInBytes(window.data, size_t(searchable),
                                                     size_t(std::max<qint64>(0, m_searchFrom - window.start)), m_atEnd);
@@ -359,7 +381,7 @@ bool FileScanner::searchWindow(HitBatch &found)
                 finish();
                 return false;
             }
-            m_searchFrom = std::max(m_searchFrom, limit);
+            m_searchFrom = std::max(m_searchFrom, searchedTo);
             if (!slideWindow())
                 return false;
             if (m_speculating) {
@@ -378,19 +400,19 @@ bool FileScanner::searchWindow(HitBatch &found)
         const qint64 position = m_tracker->units() - m_tracker->unitsOfCharAt(window, offset) + 1;
         // Counted through the first code unit of the occurrence, as GetLinePos counts.
         const qint64 column = std::max<qint64>(0, position - m_tracker->lineStartUnits());
-        hits.add(m_tracker->lineNo(), column, position, utf16Units(window.data + match.start, match.length),
-                 lineOfHit(hits, window, offset, position));
-        m_searchFrom = offset + 1;
+        const qint64 units = utf16Units(window.data + match.start, match.length);
+        hits.add(m_tracker->lineNo(), column, position, units, lineOfHit(hits, window, offset, position, units));
+        m_searchFrom = window.start + matcher.nextSearchFrom(match);
     }
     return true;
 }
 
 // The line text of the occurrence at offset (its first unit at position): the one before
 // when that shows it, else the line's head or a stretch of the line (LineWindow).
-int FileScanner::lineOfHit(HitBatch &hits, const ByteWindow &window, qint64 offset, qint64 position)
+int FileScanner::lineOfHit(HitBatch &hits, const ByteWindow &window, qint64 offset, qint64 position, qint64 units)
 {
     const qint64 lineStart = m_tracker->lineStartUnits();
-    const qint64 start = m_lineWindow->place(position - 1, lineStart);
+    const qint64 start = m_lineWindow->place(position - 1, units, lineStart);
     if (start < 0 && m_lastLineIndex >= 0)
         return m_lastLineIndex;
     if (start > 0) {

@@ -70,7 +70,7 @@ private:
     void validateRest(HitBatch &hits);
     void startByteSearch();
     bool searchWindow(HitBatch &hits);
-    int lineOfHit(HitBatch &hits, const ByteWindow &window, qint64 offset, qint64 position);
+    int lineOfHit(HitBatch &hits, const ByteWindow &window, qint64 offset, qint64 position, qint64 units);
     bool slideWindow();
     qint64 longestMatchBytes() const;
     void fail();

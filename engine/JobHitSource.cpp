@@ -51,6 +51,9 @@ bool JobHitSource::next(const SearchKey &key, Hit &hit)
     if (m_index == m_batch.size() && (m_done || !takeBatch()))
         return false;
     m_batch.take(m_index++, hit);
-    m_from = qsizetype(std::min<qint64>(hit.position, std::numeric_limits<qsizetype>::max()));
+    // A later key goes on where this key's search would: after the start of an occurrence that
+    // may overlap the next, after the end of a regular expression's match.
+    const qint64 index = std::min<qint64>(hit.position - 1, std::numeric_limits<qsizetype>::max() - hit.length);
+    m_from = m_aheadKey.matcher().nextSearchFrom(MatchSpan{qsizetype(index), qsizetype(hit.length)});
     return true;
 }

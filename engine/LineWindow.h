@@ -13,19 +13,21 @@
 class LineWindow
 {
 public:
-    // pattern: the text searched for, as the scan compares it.
-    explicit LineWindow(const QString &pattern);
+    // literal: the text searched for, as the scan compares it, when every occurrence is that
+    // text (it may hold line ends); empty when occurrences never hold a line end.
+    explicit LineWindow(const QString &literal);
 
-    // For an occurrence at unit index hit on the line that begins at index lineStart: -1 when
-    // the current line text shows it; else the unit of the line where its new line text begins.
-    qint64 place(qint64 hit, qint64 lineStart);
+    // For an occurrence of length units at unit index hit on the line that begins at index
+    // lineStart: -1 when the current line text shows it; else the unit of the line where its
+    // new line text begins.
+    qint64 place(qint64 hit, qint64 length, qint64 lineStart);
     // The new line text begins one unit later than place() said (not inside a pair).
     void startedLater() { ++m_start; }
     // The unit of the line where the current line text begins.
     qint64 start() const { return m_start; }
 
 private:
-    qint64 spanEnd(qint64 hit, qint64 lineStart) const;
+    qint64 spanEnd(qint64 hit, qint64 length, qint64 lineStart) const;
 
     QString m_pattern;
     bool m_hasLineEnd = false;

@@ -2,6 +2,8 @@
 
 #include "CaseFold.h"
 #include "LiteralMatcher.h"
+#include "RegexMatcher.h"
+#include "WholeWordMatcher.h"
 
 #include <utility>
 #include <vector>
@@ -56,6 +58,20 @@ SearchKey::SearchKey(const QString &keyWord, CompareMode mode, KeywordMode keywo
     , m_mode(mode)
     , m_keywordMode(keywordMode)
 {
+    if (m_keywordMode == KeywordMode::RegularExpression) {
+        // The expression is compiled as written; it matches bytes and text itself.
+        m_pattern = keyWord;
+        std::shared_ptr<const RegexMatcher> regex;
+        if (!keyWord.isEmpty())
+            regex = RegexMatcher::compile(keyWord, ignoreCase());
+        m_unusable = !keyWord.isEmpty() && !regex;
+        if (regex) {
+            m_matcher = std::move(regex);
+            return;
+        }
+        m_matcher = std::make_shared<const LiteralMatcher>(QString(), QByteArray(), false);
+        return;
+    }
     m_pattern = ignoreCase() ? CaseFold::fold(keyWord) : keyWord;
     QByteArray needle;
     // A lone surrogate can match half of a pair, which bytes cannot show.
@@ -70,10 +86,18 @@ SearchKey::SearchKey(const QString &keyWord, CompareMode mode, KeywordMode keywo
             }
         }
     }
-    m_matcher = std::make_shared<const LiteralMatcher>(m_pattern, needle, ignoreCase());
+    if (m_keywordMode == KeywordMode::WholeWord)
+        m_matcher = std::make_shared<const WholeWordMatcher>(m_pattern, needle, ignoreCase());
+    else
+        m_matcher = std::make_shared<const LiteralMatcher>(m_pattern, needle, ignoreCase());
 }
 
-std::optional<KeywordProblem> SearchKey::problemWith(const QString &, CompareMode, KeywordMode)
+std::optional<KeywordProblem> SearchKey::problemWith(const QString &keyWord, CompareMode mode, KeywordMode keywordMode)
 {
-    return std::nullopt;
+    if (keywordMode != KeywordMode::RegularExpression || keyWord.isEmpty())
+        return std::nullopt;
+    KeywordProblem problem;
+    if (RegexMatcher::compile(keyWord, mode == CompareMode::IgnoreCase, &problem))
+        return std::nullopt;
+    return problem;
 }

@@ -38,6 +38,9 @@ public:
     // The keyword as the text scan compares it: folded when letter case does not count (a
     // plain or whole-word keyword), as it is written (a regular expression).
     const QString &pattern() const { return m_pattern; }
+    // What every occurrence is, as the text scan compares it (pattern()): a plain or whole-word
+    // keyword; empty for a regular expression, whose matches vary.
+    QString literalText() const { return m_keywordMode == KeywordMode::RegularExpression ? QString() : m_pattern; }
     // Finds the keyword; shared, read-only, by every copy of this key.
     const KeywordMatcher &matcher() const { return *m_matcher; }
 

@@ -14,11 +14,21 @@ constexpr qint64 TextBehind = LineText::MaxChars + 1;
 // What is no longer needed is dropped once it is this large (or half of what is held).
 constexpr qint64 DropUnits = 64 * 1024;
 
+// Just after the last line end (CR or LF) in text[from, to); -1 when there is none.
+qsizetype afterLastLineEnd(const QString &text, qsizetype from, qsizetype to)
+{
+    for (qsizetype k = to - 1; k >= from; --k) {
+        if (text.at(k) == u'\n' || text.at(k) == u'\r')
+            return k + 1;
+    }
+    return -1;
+}
+
 } // namespace
 
 StreamTextScanner::StreamTextScanner(const SearchKey &key)
     : m_key(key)
-    , m_window(m_key.pattern())
+    , m_window(m_key.literalText())
 {
 }
 
@@ -63,15 +73,35 @@ bool StreamTextScanner::next(Hit &hit)
     const bool bounded = matcher.longestMatchUnits() != KeywordMatcher::UnboundedInLine;
     const qsizetype longest = bounded ? matcher.longestMatchUnits() : TextAhead;
     const qsizetype from = qsizetype(m_from - m_base);
-    // Until the text ends, an occurrence is taken only with TextAhead units after its start.
-    const qsizetype end = m_last ? haystack.size() : haystack.size() - std::max(longest, TextAhead) + longest;
-    // Fewer units than a match needs are not searched (an unbounded one needs one).
-    const MatchSpan match = end - from >= (bounded ? longest : 1) ? matcher.findInText(QStringView(haystack).left(end), from, m_last && end == haystack.size()) : MatchSpan{};
+    // Until the text ends, an occurrence is taken only with TextAhead units after its start:
+    // it starts before startsBefore and lies in [from, end); the next search goes on at resume.
+    const qsizetype held = haystack.size();
+    qsizetype end = held;
+    qsizetype startsBefore = held;
+    qsizetype resume = held;
+    if (!m_last && bounded) {
+        end = held - std::max(longest, TextAhead) + longest;
+        startsBefore = end;
+        resume = end - longest + 1;
+    } else if (!m_last) {
+        // A match as long as its line is judged on whole lines: the search ends at a line end
+        // (only a line longer than TextAhead is cut elsewhere).
+        const qsizetype limit = held - TextAhead;
+        const qsizetype cut = afterLastLineEnd(haystack, from, limit);
+        end = cut >= 0 ? cut : held;
+        startsBefore = cut >= 0 ? cut : limit;
+        resume = startsBefore;
+    }
+    // Until the text ends, fewer units than a match needs are not searched.
+    const bool searched = from < startsBefore && end - from >= (bounded && !m_last ? longest : 1);
+    MatchSpan match = searched ? matcher.findInText(QStringView(haystack).left(end), from, m_last) : MatchSpan{};
+    if (match.start >= startsBefore)
+        match = MatchSpan{};
     if (!match.found()) {
         if (m_last)
             m_done = true;
         else
-            m_from = m_base + std::max(from, end - longest + 1);
+            m_from = m_base + std::max(from, resume);
         return false;
     }
     const qint64 index = m_base + match.start;
@@ -80,7 +110,7 @@ bool StreamTextScanner::next(Hit &hit)
     hit.column = std::max<qint64>(0, index + 1 - m_lineStart);
     hit.position = index + 1;
     hit.length = match.length;
-    const qint64 start = m_window.place(index, m_lineStart);
+    const qint64 start = m_window.place(index, match.length, m_lineStart);
     if (start >= 0) {
         qsizetype textFrom = qsizetype(m_lineStart + start - m_base);
         const qsizetype asked = textFrom;
@@ -89,7 +119,7 @@ bool StreamTextScanner::next(Hit &hit)
             m_window.startedLater();
     }
     hit.lineText = m_lineText;
-    m_from = index + 1;
+    m_from = m_base + matcher.nextSearchFrom(match);
     return true;
 }
 

@@ -6,7 +6,7 @@ TextScanner::TextScanner(const QString &text, const SearchKey &key, qsizetype fr
     : m_text(text)
     , m_key(key)
     , m_from(from)
-    , m_window(m_key.pattern())
+    , m_window(m_key.literalText())
 {
     if (m_key.matcher().matchesFoldedText() && !m_key.isEmpty())
         m_folded = CaseFold::fold(m_text);
@@ -28,8 +28,8 @@ bool TextScanner::next(Hit &hit)
     hit.column = std::max<qsizetype>(0, at + 1 - m_lineStart);
     hit.position = at + 1;
     hit.length = match.length;
-    hit.lineText = lineTextOf(at);
-    m_from = at + 1;
+    hit.lineText = lineTextOf(at, match.length);
+    m_from = matcher.nextSearchFrom(match);
     return true;
 }
 
@@ -51,9 +51,9 @@ void TextScanner::advanceLinesTo(qsizetype index)
     m_counted = std::max(m_counted, index + 1);
 }
 
-const QString &TextScanner::lineTextOf(qsizetype hit)
+const QString &TextScanner::lineTextOf(qsizetype hit, qsizetype length)
 {
-    const qint64 start = m_window.place(hit, m_lineStart);
+    const qint64 start = m_window.place(hit, length, m_lineStart);
     if (start >= 0) {
         qsizetype from = m_lineStart + qsizetype(start);
         m_lineText = LineText::textFrom(m_text, from);

@@ -24,7 +24,7 @@ public:
 
 private:
     void advanceLinesTo(qsizetype index);
-    const QString &lineTextOf(qsizetype hit);
+    const QString &lineTextOf(qsizetype hit, qsizetype length);
 
     QString m_text;
     QString m_folded;

@@ -9,6 +9,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QRandomGenerator>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -113,10 +114,9 @@ QString legacyText(QRandomGenerator &rng, const QString &script, int pieces)
     return text;
 }
 
-bool sameAsReference(const QString &path, const QByteArray &bytes, const SearchKey &key)
+// Whether two lists of occurrences are equal; if not, says where they first differ.
+bool sameOccurrences(const QStringList &actual, const QStringList &expected)
 {
-    const QStringList expected = describe(scanText(CTextFile::decode(bytes), key));
-    const QStringList actual = describe(scanFile(path, key));
     if (actual == expected)
         return true;
     qWarning() << "expected" << expected.size() << "occurrences, got" << actual.size();
@@ -130,6 +130,62 @@ bool sameAsReference(const QString &path, const QByteArray &bytes, const SearchK
     return false;
 }
 
+bool sameAsReference(const QString &path, const QByteArray &bytes, const SearchKey &key)
+{
+    return sameOccurrences(describe(scanFile(path, key)), describe(scanText(CTextFile::decode(bytes), key)));
+}
+
+
+// What a search in a keyword mode must find, worked out independently of the engine's
+// matchers: each line (ends CR LF, LF, CR) searched by Qt's regular expressions, as the
+// expression itself (non-overlapping) or a whole word (overlapping, no word character around).
+QStringList modeOracle(const QString &text, const QString &keyWord, int compare, KeywordMode mode)
+{
+    QRegularExpression::PatternOptions options = QRegularExpression::UseUnicodePropertiesOption;
+    if (compare == 1)
+        options |= QRegularExpression::CaseInsensitiveOption;
+    const QString word = QStringLiteral("[\\p{L}\\p{M}\\p{Nd}\\p{Nl}\\p{Pc}\\x{200C}\\x{200D}]");
+    const QRegularExpression re(mode == KeywordMode::WholeWord
+                                    ? QStringLiteral("(?<!%1)%2(?!%1)").arg(word, QRegularExpression::escape(keyWord))
+                                    : keyWord,
+                                options);
+    QString valid = text;
+    for (qsizetype k = 0; k < valid.size(); ++k) {
+        if (valid.at(k).isHighSurrogate() && k + 1 < valid.size() && valid.at(k + 1).isLowSurrogate())
+            ++k;
+        else if (valid.at(k).isSurrogate())
+            valid[k] = QChar(QChar::ReplacementCharacter);
+    }
+    QStringList out;
+    qsizetype lineStart = 0;
+    for (qint64 lineNo = 0; lineStart <= text.size(); ++lineNo) {
+        qsizetype end = lineStart;
+        while (end < text.size() && text.at(end) != u'\r' && text.at(end) != u'\n')
+            ++end;
+        const QString line = valid.mid(lineStart, end - lineStart);
+        for (qsizetype at = 0; at <= line.size();) {
+            const QRegularExpressionMatch m = re.match(line, at);
+            if (!m.hasMatch() || m.capturedLength() == 0)
+                break;
+            out << QStringLiteral("%1 %2 %3+%4").arg(lineNo).arg(m.capturedStart() + 1).arg(lineStart + m.capturedStart() + 1).arg(m.capturedLength());
+            at = mode == KeywordMode::WholeWord ? m.capturedStart() + 1 : m.capturedEnd();
+        }
+        if (end == text.size())
+            break;
+        lineStart = end + (text.at(end) == u'\r' && end + 1 < text.size() && text.at(end + 1) == u'\n' ? 2 : 1);
+    }
+    return out;
+}
+
+// The values of each occurrence without its line text, to compare with modeOracle.
+QStringList positions(const std::vector<Hit> &hits)
+{
+    QStringList out;
+    for (const Hit &h : hits)
+        out << QStringLiteral("%1 %2 %3+%4").arg(h.line).arg(h.column).arg(h.position).arg(h.length);
+    return out;
+}
+
 } // namespace
 
 class TestFileScanner : public QObject
@@ -137,6 +193,72 @@ class TestFileScanner : public QObject
     Q_OBJECT
 
 private slots:
+
+    // Whole words and regular expressions: the chunked byte scan and the streamed text scan give
+    // what the whole text's scan gives, and that is what each line's own search finds. Matches of
+    // an expression never cross a line end, also where a window of the scan ends.
+    void keywordModes_data()
+    {
+        QTest::addColumn<QString>("keyWord");
+        QTest::addColumn<int>("compare");
+        QTest::addColumn<int>("mode");
+        QTest::addColumn<qint64>("chunk");
+        const int word = int(KeywordMode::WholeWord);
+        const int regex = int(KeywordMode::RegularExpression);
+        const QList<std::tuple<QString, int, int>> keys = {
+            {"kw", 0, word}, {"kw", 1, word}, {"aa", 0, word}, {"b", 0, word}, {"s", 1, word},
+            {"k", 1, word}, {u"\u00e9"_qs, 1, word}, {u"\u65e5\u672c"_qs, 0, word},
+            {"kw", 0, regex}, {"kw", 1, regex}, {"k.", 0, regex}, {"\\bkw\\b", 1, regex},
+            {"^a", 0, regex}, {"b $", 0, regex}, {".$", 0, regex}, {"[^a]+", 0, regex},
+            {"\\w+", 1, regex}, {u"\u00e9|\u03a3"_qs, 1, regex}, {"x\\ty", 0, regex},
+            {"a\\s*b", 0, regex}, {"(?:kw){2}", 1, regex}, {u"\u65e5\u672c"_qs, 0, regex},
+            {"aaKW", 1, regex}, {"b kw", 0, regex}, {"kw[^\\n]*KW", 0, regex}, {"Kw.*", 1, regex},
+            {"\\x{1F600}.", 0, regex}};
+        for (const auto &[kw, compare, mode] : keys) {
+            for (const qint64 chunk : {qint64(4 * 1024 * 1024), qint64(16), qint64(333)}) {
+                const QString name = QStringLiteral("%1 %2/%3/chunk %4")
+                                         .arg(mode == word ? "word" : "regex", kw)
+                                         .arg(compare)
+                                         .arg(chunk);
+                QTest::newRow(qPrintable(name)) << kw << compare << mode << chunk;
+            }
+        }
+    }
+    void keywordModes()
+    {
+        QFETCH(QString, keyWord);
+        QFETCH(int, compare);
+        QFETCH(int, mode);
+        QFETCH(qint64, chunk);
+        const ChunkSize chunkSize(chunk);
+        const SearchKey key(keyWord, compareModeOf(compare), KeywordMode(mode));
+        QVERIFY(!key.isEmpty());
+        QTemporaryDir dir;
+        QRandomGenerator rng(quint32(qHash(keyWord) ^ compare ^ mode));
+        for (int round = 0; round < 30; ++round) {
+            const QByteArray bytes = randomText(rng, 1 + round * 9, keyWord.toUtf8(), round % 5 == 4);
+            const QString text = CTextFile::decode(bytes);
+            const std::vector<Hit> whole = scanText(text, key);
+            // Qt's expressions match nothing in text that is not valid UTF-16; the scan's matchers
+            // take a lone surrogate as a character that no pattern item matches.
+            if ((mode == int(KeywordMode::WholeWord) || text.isValidUtf16())
+                && !sameOccurrences(positions(whole), modeOracle(text, keyWord, compare, KeywordMode(mode))))
+                QFAIL(qPrintable(QStringLiteral("text %1").arg(QString::fromLatin1(text.toUtf8().toPercentEncoding()))));
+            const QString path = writeFile(dir, bytes);
+            if (!sameOccurrences(describe(scanFile(path, key)), describe(whole)))
+                QFAIL(qPrintable(QStringLiteral("bytes %1").arg(QString::fromLatin1(bytes.toHex(' ')))));
+            StreamTextScanner stream(key);
+            std::vector<Hit> streamed;
+            for (qsizetype at = 0; at < text.size();) {
+                const qsizetype n = std::min<qsizetype>(text.size() - at, 1 + rng.bounded(round % 3 == 0 ? 3 : 40));
+                stream.append(QStringView(text).mid(at, n), at + n == text.size());
+                at += n;
+                for (Hit hit; stream.next(hit);)
+                    streamed.push_back(hit);
+            }
+            QVERIFY(sameOccurrences(describe(streamed), describe(whole)));
+        }
+    }
     void sameAsTextSearch_data()
     {
         QTest::addColumn<QString>("keyWord");

@@ -20,6 +20,9 @@ private slots:
     void bytesOnlyWhereTheyShowTheKeyword();
     void engineReportsEachHitsLength_data();
     void engineReportsEachHitsLength();
+    void engineSearchesInEachMode_data();
+    void engineSearchesInEachMode();
+    void invalidExpressionFindsNothing();
 };
 
 void tst_KeywordMatcher::findsInBytes_data()
@@ -161,6 +164,84 @@ void tst_KeywordMatcher::engineReportsEachHitsLength()
         QCOMPARE(lengths, QList<int>(hits, int(keyWord.size())));
         QCOMPARE(endLength, 0);
     }
+}
+
+void tst_KeywordMatcher::engineSearchesInEachMode_data()
+{
+    QTest::addColumn<QString>("keyWord");
+    QTest::addColumn<int>("compare");
+    QTest::addColumn<int>("mode");
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QStringList>("rows"); // line/column+length of each occurrence
+
+    const QByteArray text = "abc a.c\r\nA.C abcabc\nxabc abc_ \xc3\xa9" "abc abc\xc3\xa9 -abc";
+    const int plain = int(KeywordMode::Plain);
+    const int word = int(KeywordMode::WholeWord);
+    const int regex = int(KeywordMode::RegularExpression);
+    QTest::newRow("plain a.c") << u"a.c"_qs << 0 << plain << text << QStringList{"0/5+3"};
+    QTest::newRow("plain a.c, caseless") << u"a.c"_qs << 1 << plain << text << QStringList{"0/5+3", "1/1+3"};
+    QTest::newRow("regex a.c") << u"a.c"_qs << 0 << regex << text
+                               << QStringList{"0/1+3", "0/5+3", "1/5+3", "1/8+3", "2/2+3", "2/6+3", "2/12+3", "2/16+3", "2/22+3"};
+    QTest::newRow("regex, caseless") << u"^a.c"_qs << 1 << regex << text << QStringList{"0/1+3", "1/1+3"};
+    QTest::newRow("regex, one match a line at most") << u"abc.*"_qs << 0 << regex << text
+                                                     << QStringList{"0/1+7", "1/5+6", "2/2+23"};
+    QTest::newRow("regex, lengths in units") << u"\\w+\u00e9"_qs << 0 << regex << text << QStringList{"2/16+4"};
+    QTest::newRow("whole word") << u"abc"_qs << 0 << word << text << QStringList{"0/1+3", "2/22+3"};
+    QTest::newRow("whole word, caseless") << u"A.c"_qs << 1 << word << text << QStringList{"0/5+3", "1/1+3"};
+    const QString utf16 = u"abc \u00e9abc x abc"_qs;
+    const QByteArray utf16Bytes = QByteArray("\xff\xfe", 2) + QByteArray(reinterpret_cast<const char *>(utf16.utf16()), utf16.size() * 2);
+    QTest::newRow("whole word, UTF-16") << u"abc"_qs << 0 << word << utf16Bytes << QStringList{"0/1+3", "0/12+3"};
+    QTest::newRow("regex, UTF-16") << u"\\babc$"_qs << 0 << regex << utf16Bytes << QStringList{"0/12+3"};
+}
+
+// The mode reaches the scan on every path (sequential and ahead, bytes and decoded text), and
+// each occurrence carries its own length.
+void tst_KeywordMatcher::engineSearchesInEachMode()
+{
+    QFETCH(QString, keyWord);
+    QFETCH(int, compare);
+    QFETCH(int, mode);
+    QFETCH(QByteArray, bytes);
+    QFETCH(QStringList, rows);
+
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    QFile file(dir.filePath(QStringLiteral("f.txt")));
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    QCOMPARE(file.write(bytes), bytes.size());
+    file.close();
+
+    for (const bool lookAhead : {true, false}) {
+        ClassKTR engine;
+        engine.setPath(dir.path());
+        engine.setWildCard(QStringLiteral("*.txt"));
+        engine.setKeyWord(keyWord);
+        engine.setCompare(compare);
+        engine.setKeywordMode(KeywordMode(mode));
+        engine.setLookAhead(lookAhead);
+        QStringList found;
+        connect(&engine, &ClassKTR::ListProcess, this, [&](int line, int column, int, const QString &, const QString &path, bool &) {
+            if (!path.isEmpty())
+                found << QStringLiteral("%1/%2+%3").arg(line).arg(column).arg(engine.HitLength());
+        });
+        QCOMPARE(engine.Run(), 0);
+        QCOMPARE(found, rows);
+        QCOMPARE(engine.abandonedLines(), 0);
+    }
+}
+
+// An expression that does not compile is a problem with its place, and a search with it finds
+// nothing.
+void tst_KeywordMatcher::invalidExpressionFindsNothing()
+{
+    const std::optional<KeywordProblem> problem = SearchKey::problemWith(u"ab(c"_qs, CompareMode::Exact, KeywordMode::RegularExpression);
+    QVERIFY(problem);
+    QVERIFY(!problem->message.isEmpty());
+    QCOMPARE(problem->position, 4);
+    QVERIFY(!SearchKey::problemWith(u"ab(c"_qs, CompareMode::Exact, KeywordMode::Plain));
+    QVERIFY(!SearchKey::problemWith(u"ab(c"_qs, CompareMode::Exact, KeywordMode::WholeWord));
+    const SearchKey key(u"ab(c"_qs, CompareMode::Exact, KeywordMode::RegularExpression);
+    QVERIFY(key.isEmpty());
 }
 
 QTEST_MAIN(tst_KeywordMatcher)
