@@ -26,11 +26,13 @@ class Query:
     wildcard: str
     keyword: str
     ignore_case: bool
+    mode: str = ""  # "" plain, "w" whole word, "r" regular expression
 
     @property
     def label(self):
         case = "case ignored" if self.ignore_case else "case counts"
-        return f"{self.wildcard} {self.keyword} ({case})"
+        mode = {"": "", "w": ", whole word", "r": ", regex"}[self.mode]
+        return f"{self.wildcard} {self.keyword} ({case}{mode})"
 
 
 QUERIES = [
@@ -38,6 +40,11 @@ QUERIES = [
     Query("spin_lock_i", "*.c", "Spin_Lock_Irqsave", True),
     Query("export_gpl", "*.*", "EXPORT_SYMBOL_GPL", False),
     Query("int", "*.c", "int", False),
+    Query("word_mutex", "*.c", "mutex_lock", False, "w"),
+    Query("re_mutex", "*.c", r"mutex_(lock|unlock)\(", False, "r"),
+    Query("re_alt_i", "*.c", "spin_lock_irqsave|mutex_unlock", True, "r"),
+    Query("re_class", "*.*", "[A-Z]{4,}_[0-9]+", False, "r"),
+    Query("re_anchor", "*.*", "^static inline", False, "r"),
 ]
 
 
@@ -61,18 +68,21 @@ class Bench:
 
     # ---- commands -------------------------------------------------------------------------
 
-    def ktr_cmd(self, root, wildcard, keyword, ignore_case, window=False, rows=False):
+    def ktr_cmd(self, root, wildcard, keyword, ignore_case, window=False, rows=False, mode=""):
         args = [self.ktr]
         if rows:
             args.append("--rows")
         if window:
             args.append("--window")
-        args += [str(root), wildcard, keyword, "t" if ignore_case else "b"]
+        args += [str(root), wildcard, keyword, ("t" if ignore_case else "b") + mode]
         return args
 
     @staticmethod
-    def rg_cmd(root, wildcard, keyword, ignore_case, extra=()):
-        args = ["rg", "-uuu", "-n", "-F", *extra]
+    def rg_cmd(root, wildcard, keyword, ignore_case, extra=(), mode=""):
+        # A plain keyword is a fixed string for rg (-F), a whole word also -w; an expression
+        # goes as it is.
+        flags = {"": ["-F"], "w": ["-F", "-w"], "r": []}[mode]
+        args = ["rg", "-uuu", "-n", *flags, *extra]
         if ignore_case:
             args.append("-i")
         if wildcard != "*.*":
@@ -80,13 +90,25 @@ class Bench:
         return args + ["--", keyword, str(root)]
 
     @staticmethod
-    def grep_cmd(root, wildcard, keyword, ignore_case):
-        args = ["grep", "-rn", "-F"]
+    def grep_cmd(root, wildcard, keyword, ignore_case, mode=""):
+        # grep's Perl-compatible expressions (-P) read the benchmark's patterns as KTR does.
+        flags = {"": ["-F"], "w": ["-F", "-w"], "r": ["-P"]}[mode]
+        args = ["grep", "-rn", *flags]
         if ignore_case:
             args.append("-i")
         if wildcard != "*.*":
             args.append(f"--include={wildcard}")
         return args + ["--", keyword, str(root)]
+
+    # A query's command for each program, over the kernel tree unless another root is given.
+    def ktr_query(self, q, root=None, **kw):
+        return self.ktr_cmd(root or self.linux, q.wildcard, q.keyword, q.ignore_case, mode=q.mode, **kw)
+
+    def rg_query(self, q, extra=()):
+        return self.rg_cmd(self.linux, q.wildcard, q.keyword, q.ignore_case, extra, q.mode)
+
+    def grep_query(self, q):
+        return self.grep_cmd(self.linux, q.wildcard, q.keyword, q.ignore_case, q.mode)
 
     def _window_available(self):
         probe = subprocess.run([self.ktr, "--window", "/", "*.none", "x", "b"], env=self.env,
@@ -150,17 +172,15 @@ class Bench:
         self.warm(self.linux)
         rows = []
         for q in self.selected_queries():
-            commands = [("ktr", self.ktr_cmd(self.linux, q.wildcard, q.keyword, q.ignore_case))]
+            commands = [("ktr", self.ktr_query(q))]
             if self.has_window:
-                commands.append(("ktr-window", self.ktr_cmd(self.linux, q.wildcard, q.keyword,
-                                                            q.ignore_case, window=True)))
-            commands.append(("rg", self.rg_cmd(self.linux, q.wildcard, q.keyword, q.ignore_case)))
+                commands.append(("ktr-window", self.ktr_query(q, window=True)))
+            commands.append(("rg", self.rg_query(q)))
             if self.opts.grep:
-                commands.append(("grep", self.grep_cmd(self.linux, q.wildcard, q.keyword,
-                                                       q.ignore_case)))
+                commands.append(("grep", self.grep_query(q)))
             print(f"bench: {q.label} ...", file=sys.stderr)
             med = self.hyperfine(f"table-{q.key}", commands)
-            stats = self.ktr_stats(self.ktr_cmd(self.linux, q.wildcard, q.keyword, q.ignore_case))
+            stats = self.ktr_stats(self.ktr_query(q))
             stats["rg_matches"] = hitcheck.rg_matches(self, q)
             rows.append((q, med, stats))
 
@@ -226,8 +246,7 @@ class Bench:
         for q in self.selected_queries():
             gaps, hits = [], None
             for _ in range(5):
-                st = self.ktr_stats(self.ktr_cmd(self.linux, q.wildcard, q.keyword, q.ignore_case,
-                                                 window=True))
+                st = self.ktr_stats(self.ktr_query(q, window=True))
                 gaps.append(st.get("maxgap_ms", float("nan")))
                 hits = st.get("hits")
             lines.append(f"| {q.label} | {hits} | {statistics.median(gaps):.1f} | {max(gaps):.1f} |")

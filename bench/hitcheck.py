@@ -2,7 +2,8 @@
 
 KTR reports every occurrence (overlapping ones too) and ripgrep counts lines, so the counts
 compared are ripgrep's matches (--count-matches; -o for rows), which equal KTR's occurrences
-when the keyword cannot overlap itself (true of every benchmark keyword). Two known differences
+when the keyword cannot overlap itself (true of every benchmark keyword); a regular
+expression's matches do not overlap in either. Two known differences
 are accounted for: ripgrep skips symbolic links found in the walk, KTR searches a link to a
 regular file as that file, so those links are searched by ripgrep by name and added; ripgrep's
 columns count bytes, KTR's UTF-16 code units, so KTR's are converted through the line text.
@@ -33,7 +34,7 @@ def _rg_counts(bench, q, mode, links):
     for extra, paths in (((mode,), None), ((mode, "--no-filename"), links)):
         if paths == []:
             continue
-        args = bench.rg_cmd(bench.linux, q.wildcard, q.keyword, q.ignore_case, ("-a", *extra))
+        args = bench.rg_query(q, ("-a", *extra))
         if paths is not None:
             args = args[:-1] + paths
         out = subprocess.run(args, capture_output=True, text=True, errors="replace").stdout
@@ -53,8 +54,7 @@ def _rg_rows(bench, q, links):
     for paths in (None, links):
         if paths == []:
             continue
-        args = bench.rg_cmd(bench.linux, q.wildcard, q.keyword, q.ignore_case,
-                            ("-a", "-o", "--column", "--null", "--with-filename", "--no-heading"))
+        args = bench.rg_query(q, ("-a", "-o", "--column", "--null", "--with-filename", "--no-heading"))
         if paths is not None:
             args = args[:-1] + paths
         out = subprocess.run(args, capture_output=True).stdout
@@ -76,8 +76,7 @@ def _byte_column(text, col):
 
 
 def _ktr_output(bench, q, window=False):
-    return subprocess.run(bench.ktr_cmd(bench.linux, q.wildcard, q.keyword, q.ignore_case,
-                                        rows=True, window=window),
+    return subprocess.run(bench.ktr_query(q, rows=True, window=window),
                           env=bench.env, capture_output=True).stdout
 
 
@@ -116,12 +115,11 @@ def run(bench, queries):
              "|---|---:|---:|---:|---:|---:|---:|---|---|---|"]
     for q in queries:
         links = _linked_files(bench.linux, q.wildcard)
-        stats = bench.ktr_stats(bench.ktr_cmd(bench.linux, q.wildcard, q.keyword, q.ignore_case))
+        stats = bench.ktr_stats(bench.ktr_query(q))
         window, same_rows = "-", "-"
         out = _ktr_output(bench, q)
         if bench.has_window:
-            window = bench.ktr_stats(bench.ktr_cmd(bench.linux, q.wildcard, q.keyword,
-                                                   q.ignore_case, window=True)).get("hits")
+            window = bench.ktr_stats(bench.ktr_query(q, window=True)).get("hits")
             # The window's list, row by row and in order, against the engine's events.
             same_rows = "equal to the engine's" if _ktr_output(bench, q, True) == out else "DIFFER"
         matches, files = _rg_counts(bench, q, "--count-matches", links)
