@@ -48,6 +48,7 @@ BenchCounts runWindowSearch(const BenchArgs &args, RowWriter *rows)
     window.setWildCard(args.wildCard);
     window.setKeyWord(args.keyWord);
     window.setTextCompare(args.ignoreCase);
+    window.setKeywordMode(args.keywordMode);
     window.show();
 
     EventLoopGapMeter gaps;
