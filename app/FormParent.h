@@ -15,7 +15,8 @@ public:
     explicit FormParent(QWidget *parent = nullptr);
 
     // The load handling: one search window per group of up to four arguments (root path,
-    // wildcard, keyword, "t"/"b"); a first argument "/q" reads only the first group and runs
+    // wildcard, keyword, "t"/"b" optionally followed by "w" for whole word or "r" for a regular
+    // expression); a first argument "/q" reads only the first group and runs
     // that window's search to its end before returning.
     void Form_Load(const QStringList &arguments);
 
