@@ -11,6 +11,14 @@
 
 namespace {
 
+// `share` of `colour` over `base`.
+QColor mixed(const QColor &base, const QColor &colour, double share)
+{
+    return QColor::fromRgbF(float(base.redF() * (1 - share) + colour.redF() * share),
+                            float(base.greenF() * (1 - share) + colour.greenF() * share),
+                            float(base.blueF() * (1 - share) + colour.blueF() * share));
+}
+
 // A toggle's face: its letters, filled with the mode's colour while it is on.
 QIcon face(const QWidget &box, const QString &letters, const QColor &fill, bool on)
 {
@@ -29,10 +37,10 @@ QIcon face(const QWidget &box, const QString &letters, const QColor &fill, bool 
         painter.drawRoundedRect(frame, 3, 3);
         painter.setPen(Qt::white);
     } else {
-        painter.setPen(palette.color(QPalette::Mid));
+        painter.setPen(palette.color(QPalette::Midlight));
         painter.setBrush(Qt::NoBrush);
         painter.drawRoundedRect(frame, 3, 3);
-        painter.setPen(palette.color(QPalette::Text));
+        painter.setPen(mixed(palette.color(QPalette::Base), palette.color(QPalette::Text), 0.6));
     }
     QFont font = box.font();
     font.setBold(true);
@@ -43,16 +51,10 @@ QIcon face(const QWidget &box, const QString &letters, const QColor &fill, bool 
     return QIcon(pixmap);
 }
 
-const QColor wholeWordColour(0x1f, 0x6f, 0xc0);
+// Unlike the letter-case toggle's highlight, and unlike each other.
+const QColor wholeWordColour(0x2e, 0x7d, 0x32);
 const QColor regexColour(0xc0, 0x5a, 0x00);
 
-QColor tinted(const QColor &base, const QColor &colour)
-{
-    constexpr double share = 0.18;
-    return QColor::fromRgbF(float(base.redF() * (1 - share) + colour.redF() * share),
-                            float(base.greenF() * (1 - share) + colour.greenF() * share),
-                            float(base.blueF() * (1 - share) + colour.blueF() * share));
-}
 
 } // namespace
 
@@ -60,9 +62,10 @@ KeywordModeToggles::KeywordModeToggles(QComboBox &keyWordBox)
     : QObject(&keyWordBox),
       m_box(keyWordBox)
 {
-    m_wholeWord = makeToggle("ActionWholeWord", QStringLiteral("Whole word (Alt+W)"), Qt::Key_W);
+    // Each trailing action goes left of those added before: whole word ends up first.
     m_regularExpression =
         makeToggle("ActionRegularExpression", QStringLiteral("Regular expression (Alt+R)"), Qt::Key_R);
+    m_wholeWord = makeToggle("ActionWholeWord", QStringLiteral("Whole word (Alt+W)"), Qt::Key_W);
     show();
 }
 
@@ -116,7 +119,8 @@ void KeywordModeToggles::show()
     }
     QPalette palette = m_box.palette();
     palette.setColor(QPalette::Base,
-                     tinted(QGuiApplication::palette().color(QPalette::Base), wholeWord ? wholeWordColour : regexColour));
+                     mixed(QGuiApplication::palette().color(QPalette::Base), wholeWord ? wholeWordColour : regexColour,
+                           0.18));
     m_box.setPalette(palette);
     editor->setPlaceholderText(wholeWord ? QStringLiteral("whole word") : QStringLiteral("regular expression"));
 }
