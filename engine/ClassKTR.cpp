@@ -14,7 +14,6 @@
 
 #include <algorithm>
 #include <limits>
-#include <new>
 
 namespace {
 
@@ -162,13 +161,8 @@ void ClassKTR::CF_D_ListProcess(const QString &vstrPath, int venmPathType, bool 
                 Reader = std::make_unique<CTextFile>();
             Reader->setPath(vstrPath);
             QString text;
-            bool read = false;
-            try {
-                read = Reader->ReadText(text);
-            } catch (const std::bad_alloc &) {
-                read = false; // a file too large to hold is skipped like an unreadable one
-            }
-            if (read) {
+            // A file too large to hold is skipped like an unreadable one (ReadText says false).
+            if (Reader->ReadText(text)) {
                 TextHitSource hits(text);
                 if (!reportHits(hits, vstrPath))
                     return;

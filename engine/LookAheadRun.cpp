@@ -11,7 +11,6 @@
 
 #include <QThread>
 
-#include <new>
 
 LookAheadRun::LookAheadRun(ClassKTR &engine)
     : m_engine(engine)
@@ -21,11 +20,7 @@ LookAheadRun::LookAheadRun(ClassKTR &engine)
         if (!m_engine.Reader)
             m_engine.Reader = std::make_unique<CTextFile>();
         m_engine.Reader->setPath(path);
-        try {
-            return m_engine.Reader->ReadText(text);
-        } catch (const std::bad_alloc &) {
-            return false;
-        }
+        return m_engine.Reader->ReadText(text); // false also for a file too large to hold
     };
 }
 
