@@ -69,6 +69,10 @@ bool isWordChar(char32_t c)
     case QChar::Number_Letter:
     case QChar::Punctuation_Connector:
         return true;
+    case QChar::Symbol_Other:
+        // Latin letters drawn in circles and squares are symbols, yet alphabetic.
+        return (c >= 0x24B6 && c <= 0x24E9) || (c >= 0x1F130 && c <= 0x1F149) || (c >= 0x1F150 && c <= 0x1F169)
+            || (c >= 0x1F170 && c <= 0x1F189);
     default:
         return false;
     }

@@ -5,8 +5,9 @@
 #include <cstddef>
 
 // Word characters, as whole-word search and ripgrep's -w see them: Unicode letters, marks,
-// decimal digits, letter numbers, connector punctuation (the low line among them) and the
-// zero-width joiners U+200C and U+200D.
+// decimal digits, letter numbers, connector punctuation (the low line among them), the
+// zero-width joiners U+200C and U+200D, and the circled and squared Latin letters (symbols
+// that Unicode counts as alphabetic).
 namespace WordCharacters {
 
 bool isWordChar(char32_t c);

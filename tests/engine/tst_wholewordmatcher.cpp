@@ -141,6 +141,17 @@ void tst_WholeWordMatcher::wordCharacters_data()
     QTest::newRow("mathematical digit (Nd, a pair)") << 0x1D7CEu << true;
     QTest::newRow("CJK extension B") << 0x20000u << true;
     QTest::newRow("emoji") << 0x1F600u << false;
+    QTest::newRow("circled capital A (So, alphabetic)") << 0x24B6u << true;
+    QTest::newRow("circled small z (So, alphabetic)") << 0x24E9u << true;
+    QTest::newRow("circled digit zero (No)") << 0x24EAu << false;
+    QTest::newRow("circled digit one (No)") << 0x2460u << false;
+    QTest::newRow("squared capital A (So, alphabetic)") << 0x1F130u << true;
+    QTest::newRow("squared capital Z (So, alphabetic)") << 0x1F149u << true;
+    QTest::newRow("squared CL, after them (So)") << 0x1F191u << false;
+    QTest::newRow("between squared and negative circled (So)") << 0x1F14Au << false;
+    QTest::newRow("negative circled capital A (So, alphabetic)") << 0x1F150u << true;
+    QTest::newRow("negative squared capital Z (So, alphabetic)") << 0x1F189u << true;
+    QTest::newRow("crossed negative squared P (So)") << 0x1F18Au << false;
     QTest::newRow("private use") << 0xE000u << false;
     QTest::newRow("unassigned") << 0x0378u << false;
 }
