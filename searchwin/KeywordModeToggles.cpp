@@ -1,8 +1,8 @@
 #include "KeywordModeToggles.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QComboBox>
-#include <QGuiApplication>
 #include <QIcon>
 #include <QLineEdit>
 #include <QPainter>
@@ -30,7 +30,8 @@ QIcon face(const QWidget &box, const QString &letters, const QColor &fill, bool 
     QPainter painter(&pixmap);
     painter.setRenderHint(QPainter::Antialiasing);
     const QRectF frame(0.5, 0.5, side - 1.0, side - 1.0);
-    const QPalette &palette = box.palette();
+    // The box's own palette carries the tint; the faces keep the colours of an untinted one.
+    const QPalette palette = QApplication::palette(&box);
     if (on) {
         painter.setPen(Qt::NoPen);
         painter.setBrush(fill);
@@ -119,7 +120,7 @@ void KeywordModeToggles::show()
     }
     QPalette palette = m_box.palette();
     palette.setColor(QPalette::Base,
-                     mixed(QGuiApplication::palette().color(QPalette::Base), wholeWord ? wholeWordColour : regexColour,
+                     mixed(QApplication::palette(&m_box).color(QPalette::Base), wholeWord ? wholeWordColour : regexColour,
                            0.18));
     m_box.setPalette(palette);
     editor->setPlaceholderText(wholeWord ? QStringLiteral("whole word") : QStringLiteral("regular expression"));
