@@ -1,5 +1,8 @@
 #include "RegexMatcher.h"
 
+#include "ByteSearcher.h"
+#include "RegexLiteral.h"
+
 #define PCRE2_CODE_UNIT_WIDTH 0
 #include <pcre2.h>
 
@@ -7,8 +10,75 @@
 
 #include <algorithm>
 #include <cstring>
+#include <optional>
+#include <vector>
 
 namespace {
+
+// A literal shorter than this is found too often to pay for the line it leads to.
+constexpr qsizetype ShortestNeedle = 3;
+
+// The literals one of which every match holds, found in bytes by the SIMD searcher.
+class ByteNeedles
+{
+public:
+    explicit ByteNeedles(const QList<RegexLiteral::Literal> &literals)
+    {
+        m_bytes.reserve(size_t(literals.size()));
+        for (const RegexLiteral::Literal &literal : literals)
+            m_bytes.push_back(literal.caseless ? literal.text.toLower().toUtf8() : literal.text.toUtf8());
+        m_searchers.reserve(m_bytes.size());
+        for (size_t k = 0; k < m_bytes.size(); ++k)
+            m_searchers.emplace_back(m_bytes[k], literals[qsizetype(k)].caseless,
+                                     ByteSearcher::chooseFilter(m_bytes[k], literals[qsizetype(k)].caseless));
+    }
+    ByteNeedles(const ByteNeedles &) = delete;
+    ByteNeedles &operator=(const ByteNeedles &) = delete;
+
+    // The start of the first occurrence of any literal in data[from, n), n when none. Each
+    // literal after the first looks no further than the best start so far.
+    size_t find(const char *data, size_t n, size_t from) const
+    {
+        size_t best = n;
+        for (const ByteSearcher &searcher : m_searchers) {
+            const size_t limit = best == n ? n : std::min(n, best + searcher.size());
+            const std::ptrdiff_t at = searcher.find(data, limit, from);
+            if (at >= 0 && size_t(at) < best)
+                best = size_t(at);
+        }
+        return best;
+    }
+
+private:
+    std::vector<QByteArray> m_bytes;
+    std::vector<ByteSearcher> m_searchers; // view m_bytes
+};
+
+// The same for text, letter case counting.
+class TextNeedles
+{
+public:
+    explicit TextNeedles(const QList<RegexLiteral::Literal> &literals)
+    {
+        for (const RegexLiteral::Literal &literal : literals)
+            m_texts.push_back(literal.text);
+    }
+
+    size_t find(const char16_t *data, size_t n, size_t from) const
+    {
+        size_t best = n;
+        for (const QString &text : m_texts) {
+            const size_t limit = best == n ? n : std::min(n, best + size_t(text.size()));
+            const qsizetype at = QStringView(data, qsizetype(limit)).indexOf(text, qsizetype(from));
+            if (at >= 0 && size_t(at) < best)
+                best = size_t(at);
+        }
+        return best;
+    }
+
+private:
+    std::vector<QString> m_texts;
+};
 
 // PCRE2's 8-bit and 16-bit functions under one name each, so that one search serves the
 // byte path and the text path.
@@ -19,6 +89,7 @@ struct Pcre8
     using MatchData = pcre2_match_data_8;
     using MatchContext = pcre2_match_context_8;
     using JitStack = pcre2_jit_stack_8;
+    using Needles = ByteNeedles;
     // Valid UTF-8 is all the byte scan hands over.
     static constexpr uint32_t MatchOptions = PCRE2_NOTEMPTY | PCRE2_NO_UTF_CHECK;
 
@@ -44,6 +115,7 @@ struct Pcre16
     using MatchData = pcre2_match_data_16;
     using MatchContext = pcre2_match_context_16;
     using JitStack = pcre2_jit_stack_16;
+    using Needles = TextNeedles;
     // The text may hold lone surrogates: the code is compiled to step over them
     // (PCRE2_MATCH_INVALID_UTF), so no check is skipped here.
     static constexpr uint32_t MatchOptions = PCRE2_NOTEMPTY;
@@ -83,6 +155,8 @@ struct Side
 {
     typename P::Code *code = nullptr;
     typename P::MatchContext *context = nullptr;
+    // What a match must hold, when that narrows the search.
+    std::optional<typename P::Needles> needles;
 
     Side() = default;
     Side(const Side &) = delete;
@@ -146,6 +220,32 @@ public:
 
     MatchSpan find(size_t from)
     {
+        return m_side.needles ? findByNeedles(from) : findByPieces(from);
+    }
+
+private:
+    enum class Outcome { Found, None, GaveUp };
+
+    // Each line that holds a literal of the pattern is matched on its own; the lines between
+    // cannot hold a match.
+    MatchSpan findByNeedles(size_t from)
+    {
+        size_t pos = from;
+        while (pos < m_n) {
+            const size_t at = m_side.needles->find(m_data, m_n, pos);
+            if (at >= m_n)
+                return {};
+            const size_t lineEndAt = lineEnd(at);
+            const MatchSpan span = findInLine(lineStart(at, pos), lineEndAt);
+            if (span.found() || m_stop)
+                return span;
+            pos = nextLine(lineEndAt);
+        }
+        return {};
+    }
+
+    MatchSpan findByPieces(size_t from)
+    {
         size_t pos = from;
         while (pos < m_n) {
             const size_t end = pos + PieceUnits >= m_n ? m_n : lineEnd(pos + PieceUnits);
@@ -176,18 +276,13 @@ public:
                 return accept(start, stop);
             // The match strayed over a line end: its line alone decides.
             const size_t lineEndAt = lineEnd(start);
-            const MatchSpan span = findInLine(std::max(pos, lineStart(start, pos)), lineEndAt);
+            const MatchSpan span = findInLine(lineStart(start, pos), lineEndAt);
             if (span.found() || m_stop)
                 return span;
             pos = nextLine(lineEndAt);
         }
         return {};
     }
-
-    bool stopped() const { return m_stop; }
-
-private:
-    enum class Outcome { Found, None, GaveUp };
 
     MatchSpan findLineByLine(size_t pos, size_t end)
     {
@@ -271,7 +366,7 @@ private:
 
     size_t lineEnd(size_t i) const { return lineEndFrom(m_data, m_n, i); }
 
-    // The start of the line holding i, looking back no further than floor.
+    // The start of the line holding i, or floor when that is later.
     size_t lineStart(size_t i, size_t floor) const
     {
         while (i > floor && !isLineEnd(m_data[i - 1]))
@@ -364,6 +459,13 @@ std::shared_ptr<const RegexMatcher> RegexMatcher::compile(const QString &pattern
         return nullptr;
     }
 
+    const qsizetype lineEndAt = RegexLiteral::lineEndNamed(pattern);
+    if (lineEndAt >= 0) {
+        if (problem)
+            *problem = KeywordProblem{QStringLiteral("A match cannot span lines: the pattern names a line end"), lineEndAt};
+        return nullptr;
+    }
+
     const QByteArray utf8 = pattern.toUtf8();
     pcre2_compile_context_8 *context8 = pcre2_compile_context_create_8(nullptr);
     pcre2_set_newline_8(context8, PCRE2_NEWLINE_ANYCRLF);
@@ -388,6 +490,17 @@ std::shared_ptr<const RegexMatcher> RegexMatcher::compile(const QString &pattern
     }
     setLimits(compiled->text.context);
     setLimits(compiled->bytes.context);
+
+    const QList<RegexLiteral::Literal> literals = RegexLiteral::requiredLiterals(pattern, caseless);
+    const bool longEnough = !literals.isEmpty() && std::all_of(literals.begin(), literals.end(), [](const RegexLiteral::Literal &l) {
+        return l.text.toUtf8().size() >= ShortestNeedle;
+    });
+    if (longEnough) {
+        compiled->bytes.needles.emplace(literals);
+        // Text has no caseless search of its own here; PCRE2 looks for the pattern itself.
+        if (std::none_of(literals.begin(), literals.end(), [](const RegexLiteral::Literal &l) { return l.caseless; }))
+            compiled->text.needles.emplace(literals);
+    }
     return std::shared_ptr<const RegexMatcher>(new RegexMatcher(std::move(compiled)));
 }
 

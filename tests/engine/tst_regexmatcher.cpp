@@ -1,3 +1,4 @@
+#include "RegexLiteral.h"
 #include "RegexMatcher.h"
 
 #include <QTest>
@@ -69,6 +70,10 @@ private slots:
     void longLineNeedsLargerStack();
     void invalidPattern_data();
     void invalidPattern();
+    void lineEndRefused_data();
+    void lineEndRefused();
+    void requiredLiterals_data();
+    void requiredLiterals();
 };
 
 void tst_RegexMatcher::matches_data()
@@ -125,6 +130,13 @@ void tst_RegexMatcher::matches_data()
     row("class holds the letters", "ab[cd]ef", false, "abcef abdef abef", "0:abcef 6:abdef");
     row("inline caseless in group", "ab(?i)cd", false, "abCD ABcd", "0:abCD");
     row("literal on several lines", "lock_\\w+", false, "a lock_a\nb lock_b c lock_c", "2:lock_a 11:lock_b 20:lock_c");
+    row("hex escape is no literal", "\\x41bc", false, "Abc\n41bc", "0:Abc");
+    row("octal escape is no literal", "\\101bc", false, "Abc\n101bc", "0:Abc");
+    row("caseless literal ends in Kelvin", "spin_lock", true, "x\nSPIN_LOC\u212A", "2:SPIN_LOC\u212A");
+    row("caseless literal starts with long s", "spin_lock", true, "\u017Fpin_lock", "0:\u017Fpin_lock");
+    row("caseless literal non-ASCII", "étude", true, "ÉTUDE \u00C9tude", "0:ÉTUDE 6:Étude");
+    row("alternation each literal", "foo_bar|baz_qux", false, "baz_qux x\nfoo_bar baz_qux", "0:baz_qux 10:foo_bar 18:baz_qux");
+    row("literal inside lookahead only", "(?=abc)a", false, "abd abc", "4:a");
 }
 
 void tst_RegexMatcher::matches()
@@ -153,6 +165,7 @@ void tst_RegexMatcher::windowCutInsideLine_data()
     QTest::newRow("window ends at CR") << "a+" << "b aaa\r" << "2:aaa";
     QTest::newRow("dollar at cut end") << "b$" << "ab" << "";
     QTest::newRow("match before cut end") << "ab" << "ab c" << "0:ab";
+    QTest::newRow("literal match reaches cut end") << "lock_\\w+" << "lock_a lock_bb" << "0:lock_a";
 }
 
 // A window that ends inside a line (textEnds false, no line end last): a match that reaches
@@ -204,6 +217,8 @@ void tst_RegexMatcher::runawayPatternGivesUpItsLine_data()
 
     QTest::newRow("nested plus at end") << "(a+)+$" << QString(100000, QLatin1Char('a')) + QLatin1Char('b') << "aaa";
     QTest::newRow("two plus then y") << "(x+x+)+y" << QString(100000, QLatin1Char('x')) + QStringLiteral(" y") << "xxy";
+    QTest::newRow("runaway on a literal's line") << "(x+x+)+yzw" << QString(100000, QLatin1Char('x')) + QStringLiteral(" yzw")
+                                                 << "xxyzw";
 }
 
 // A line where the work limit is reached is given up and counted; the lines around it are
@@ -269,6 +284,105 @@ void tst_RegexMatcher::invalidPattern()
         QVERIFY2(!problem.message.isEmpty(), qPrintable(pattern));
         QCOMPARE(problem.position, position);
     }
+}
+
+void tst_RegexMatcher::lineEndRefused_data()
+{
+    QTest::addColumn<QString>("pattern");
+    QTest::addColumn<int>("position");
+
+    QTest::newRow("escape n") << "a\\nb" << 1;
+    QTest::newRow("escape r") << "ab\\r" << 2;
+    QTest::newRow("any line end") << "a|\\R" << 2;
+    QTest::newRow("LF itself") << "a\nb" << 1;
+    QTest::newRow("CR in quoted text") << "\\Qa\rb\\E" << 3;
+    QTest::newRow("after a class holding one") << "x[\\r]y\\n" << 6;
+    QTest::newRow("class excluding LF") << "[^\\n]+" << -1;
+    QTest::newRow("escaped backslash then n") << "\\\\n" << -1;
+    QTest::newRow("quoted backslash n") << "\\Q\\n\\E" << -1;
+    QTest::newRow("space class") << "a\\s+b" << -1;
+}
+
+// A pattern that names a line end is refused with that position; one that only excludes it
+// works.
+void tst_RegexMatcher::lineEndRefused()
+{
+    QFETCH(QString, pattern);
+    QFETCH(int, position);
+
+    KeywordProblem problem;
+    const auto matcher = RegexMatcher::compile(pattern, false, &problem);
+    QCOMPARE(!matcher, position >= 0);
+    if (position >= 0) {
+        QVERIFY(problem.message.contains(QLatin1String("line")));
+        QCOMPARE(problem.position, position);
+    }
+}
+
+void tst_RegexMatcher::requiredLiterals_data()
+{
+    QTest::addColumn<QString>("pattern");
+    QTest::addColumn<bool>("caseless");
+    QTest::addColumn<QString>("expected");
+
+    const auto row = [](const char *name, const QString &pattern, bool caseless, const QString &expected) {
+        QTest::newRow(name) << pattern << caseless << expected;
+    };
+    row("prefix before group", "mutex_(lock|unlock)\\(", false, "mutex_");
+    row("after caret", "^static inline", false, "static inline");
+    row("top-level alternation", "spin_lock|mutex_lock", false, "spin_lock|mutex_lock");
+    row("caseless alternation drops k and s", "(?i)spin_lock|mutex_lock", false, "i:pin_loc|i:mutex_loc");
+    row("branch without literal", "foo|.*", false, "");
+    row("group alternation", "(?:abc|abd)x", false, "abc|abd");
+    row("too many alternatives", "aaa|bbb|ccc|ddd|eee", false, "");
+    row("optional letter", "colou?r", false, "colo");
+    row("plus keeps one", "ab+c", false, "ab");
+    row("counted optional", "a{0,2}bcd", false, "bcd");
+    row("starred group", "x(abc)*yz", false, "yz");
+    row("required group", "(abc)+x", false, "abc");
+    row("optional group", "(abc)?x", false, "x");
+    row("lookahead holds nothing", "(?=abcdef)x", false, "x");
+    row("lookbehind holds nothing", "(?<!abcdef)xy", false, "xy");
+    row("quoted", "\\Qa.b*c\\E", false, "a.b*c");
+    row("quoted then optional", "\\Qabc\\E?", false, "ab");
+    row("escaped punctuation", "a\\.b", false, "a.b");
+    row("hex escape", "\\x41bc", false, "bc");
+    row("braced hex escape", "\\x{41}bcd", false, "bcd");
+    row("octal digits", "\\0123abc", false, "abc");
+    row("class then literal", "[abc]def", false, "def");
+    row("bracket first in class", "[]x]yz", false, "yz");
+    row("negated bracket first", "[^]x]yz", false, "yz");
+    row("posix class", "[[:alpha:]]yz", false, "yz");
+    row("inline caseless later", "ab(?i)cdef", false, "i:cdef");
+    row("caseless group", "(?i:abc)de", false, "i:abc");
+    row("caseless off", "(?-i)abc", true, "abc");
+    row("Kelvin letter dropped", "kernel", true, "i:ernel");
+    row("non-ASCII caseless dropped", "étude", true, "i:tude");
+    row("non-ASCII exact kept", "étude", false, "étude");
+    row("brace read differently by versions", "a{,2}bcd", false, "");
+    row("verb", "(*CR)abc", false, "");
+    row("extended mode", "(?x)abc", false, "");
+    row("backreference", "(x)\\1abc", false, "abc");
+    row("named group", "(?<name>abcd)e", false, "abcd");
+    row("comment", "abc(?#comment)de", false, "abc");
+    row("lazy and possessive", "ab+?c*+def", false, "def");
+    row("property", "\\pLabc\\p{Lu}de", false, "abc");
+    row("word boundaries", "\\bfoo\\b", false, "foo");
+}
+
+// The literals a prefilter looks for: each must be in every match (else matches are lost),
+// and the patterns searched most often get one.
+void tst_RegexMatcher::requiredLiterals()
+{
+    QFETCH(QString, pattern);
+    QFETCH(bool, caseless);
+    QFETCH(QString, expected);
+
+    QVERIFY(RegexMatcher::compile(pattern, caseless));
+    QStringList found;
+    for (const RegexLiteral::Literal &literal : RegexLiteral::requiredLiterals(pattern, caseless))
+        found << (literal.caseless ? QStringLiteral("i:") : QString()) + literal.text;
+    QCOMPARE(found.join(QLatin1Char('|')), expected);
 }
 
 QTEST_GUILESS_MAIN(tst_RegexMatcher)
