@@ -26,7 +26,7 @@ struct CompareField
 std::optional<CompareField> compareField(const QString &argument)
 {
     const QString field = argument.toLower();
-    if (field.isEmpty() || field.size() > 2)
+    if (field.isEmpty())
         return std::nullopt;
     CompareField parsed;
     if (field.at(0) == u'b')

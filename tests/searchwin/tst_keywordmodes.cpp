@@ -70,6 +70,18 @@ QColor fieldColour(FormMain &window)
     return image.pixelColor(box->lineEdit()->geometry().center().x(), box->lineEdit()->geometry().center().y());
 }
 
+using Searches = QList<std::pair<QString, KeywordMode>>;
+
+// Searches each keyword in its mode, in turn.
+void searchInTurn(FormMain &window, const Searches &searches)
+{
+    for (const auto &[keyWord, mode] : searches) {
+        window.setKeyWord(keyWord);
+        window.setKeywordMode(mode);
+        window.Run(true);
+    }
+}
+
 int distance(const QColor &a, const QColor &b)
 {
     return std::abs(a.red() - b.red()) + std::abs(a.green() - b.green()) + std::abs(a.blue() - b.blue());
@@ -300,13 +312,8 @@ void tst_KeywordModes::historyKeepsTheMode()
     showActive(window);
     QComboBox *box = control<QComboBox>(window, "ComboKeyWord");
     window.setPath(fixture.root());
-    const QList<std::pair<QString, KeywordMode>> searched = {
-        {"a.c", KeywordMode::RegularExpression}, {"abc", KeywordMode::WholeWord}, {"x", KeywordMode::Plain}};
-    for (const auto &[keyWord, mode] : searched) {
-        window.setKeyWord(keyWord);
-        window.setKeywordMode(mode);
-        window.Run(true);
-    }
+    searchInTurn(window, {{"a.c", KeywordMode::RegularExpression}, {"abc", KeywordMode::WholeWord},
+                          {"x", KeywordMode::Plain}});
     QCOMPARE(items(*box), (QStringList{"x", "abc", "a.c"}));
 
     // Stepping through the list with the arrow keys brings back each keyword's mode.
@@ -354,15 +361,10 @@ void tst_KeywordModes::sameTextInAnotherMode()
     showActive(window);
     QComboBox *box = control<QComboBox>(window, "ComboKeyWord");
     window.setPath(fixture.root());
-    const QList<std::pair<QString, KeywordMode>> searched = {{"a.c", KeywordMode::Plain},
-                                                             {"a.c", KeywordMode::RegularExpression},
-                                                             {"b", KeywordMode::WholeWord},
-                                                             {"a.c", KeywordMode::Plain}};
-    for (const auto &[keyWord, mode] : searched) {
-        window.setKeyWord(keyWord);
-        window.setKeywordMode(mode);
-        window.Run(true);
-    }
+    searchInTurn(window, {{"a.c", KeywordMode::Plain},
+                          {"a.c", KeywordMode::RegularExpression},
+                          {"b", KeywordMode::WholeWord},
+                          {"a.c", KeywordMode::Plain}});
     QCOMPARE(items(*box), (QStringList{"a.c", "b", "a.c"}));
     const QList<KeywordMode> kept = {KeywordMode::Plain, KeywordMode::WholeWord, KeywordMode::RegularExpression};
     for (int i = 0; i < box->count(); ++i)
