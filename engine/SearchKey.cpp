@@ -101,3 +101,15 @@ std::optional<KeywordProblem> SearchKey::problemWith(const QString &keyWord, Com
         return std::nullopt;
     return problem;
 }
+
+SearchKey SearchKey::threadCopy() const
+{
+    const auto own = [](const QString &text) { return QString(text.constData(), text.size()); };
+    SearchKey copy = *this;
+    copy.m_keyWord = own(m_keyWord);
+    copy.m_pattern = own(m_pattern);
+    copy.m_foldingChars.clear();
+    for (const QByteArray &bytes : m_foldingChars)
+        copy.m_foldingChars.append(QByteArray(bytes.constData(), bytes.size()));
+    return copy;
+}

@@ -52,6 +52,10 @@ public:
     // ignoreCase only: the UTF-8 bytes of each such character.
     const QList<QByteArray> &foldingChars() const { return m_foldingChars; }
 
+    // A copy whose strings are its own (their reference counts shared with no other copy, for a
+    // thread that copies it often); the matcher is this key's.
+    SearchKey threadCopy() const;
+
     bool operator==(const SearchKey &other) const
     {
         return m_mode == other.m_mode && m_keywordMode == other.m_keywordMode && m_keyWord == other.m_keyWord;
