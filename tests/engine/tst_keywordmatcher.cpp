@@ -188,6 +188,9 @@ void tst_KeywordMatcher::engineSearchesInEachMode_data()
     QTest::newRow("regex, lengths in units") << u"\\w+\u00e9"_qs << 0 << regex << text << QStringList{"2/16+4"};
     QTest::newRow("whole word") << u"abc"_qs << 0 << word << text << QStringList{"0/1+3", "2/22+3"};
     QTest::newRow("whole word, caseless") << u"A.c"_qs << 1 << word << text << QStringList{"0/5+3", "1/1+3"};
+    // A KELVIN SIGN folds to k, so this UTF-8 is decoded and searched as folded text.
+    QTest::newRow("whole word, caseless, decoded UTF-8") << u"k"_qs << 1 << word << QByteArray("\xe2\x84\xaa k\xe2\x84\xaa K")
+                                                         << QStringList{"0/1+1", "0/6+1"};
     const QString utf16 = u"abc \u00e9abc x abc"_qs;
     const QByteArray utf16Bytes = QByteArray("\xff\xfe", 2) + QByteArray(reinterpret_cast<const char *>(utf16.utf16()), utf16.size() * 2);
     QTest::newRow("whole word, UTF-16") << u"abc"_qs << 0 << word << utf16Bytes << QStringList{"0/1+3", "0/12+3"};

@@ -1,13 +1,8 @@
 #include "CaseFold.h"
-#include "ClassKTR.h"
 #include "WholeWordMatcher.h"
 #include "WordCharacters.h"
 
-#include <QFile>
-#include <QTemporaryDir>
 #include <QTest>
-
-#include <optional>
 
 // Whole-word matching: which characters are word characters, how they are read from UTF-8
 // and UTF-16 at a match's edges, and the occurrences the matcher accepts on bytes and on
@@ -26,8 +21,6 @@ private slots:
     void findsWholeWords();
     void windowEndsEarly_data();
     void windowEndsEarly();
-    void engineReportsWholeWords_data();
-    void engineReportsWholeWords();
 };
 
 namespace {
@@ -329,54 +322,6 @@ void tst_WholeWordMatcher::windowEndsEarly()
     const size_t fromByte = size_t(text.left(from).toUtf8().size());
     const MatchSpan inBytes = key.matcher.findInBytes(bytes.constData(), size_t(windowBytes), fromByte, false);
     QCOMPARE(inBytes.start < 0 ? -1 : int(QString::fromUtf8(bytes.left(inBytes.start)).size()), start);
-}
-
-void tst_WholeWordMatcher::engineReportsWholeWords_data()
-{
-    QTest::addColumn<QString>("keyWord");
-    QTest::addColumn<int>("compare");
-    QTest::addColumn<QByteArray>("bytes");
-    QTest::addColumn<QList<int>>("columns");
-
-    // Searched as bytes, as decoded UTF-8 (a character folding into ASCII), and as UTF-16.
-    QTest::newRow("UTF-8 bytes") << u"kw"_qs << 0 << QByteArray("kw kwx xkw _kw\n(kw) kw\xc3\xa9 kw") << QList<int>{1, 2, 10};
-    QTest::newRow("UTF-8 bytes, caseless") << u"kw"_qs << 1 << QByteArray("KW kWx Kw") << QList<int>{1, 8};
-    QTest::newRow("UTF-8 as text") << u"k"_qs << 1 << QByteArray("\xe2\x84\xaa k\xe2\x84\xaa K") << QList<int>{1, 6};
-    QTest::newRow("UTF-16") << u"kw"_qs << 0 << QByteArray("\xff\xfek\0w\0 \0k\0w\0x\0", 14) << QList<int>{1};
-}
-
-// The search reports only whole words, with the look-ahead and without it.
-void tst_WholeWordMatcher::engineReportsWholeWords()
-{
-    QFETCH(QString, keyWord);
-    QFETCH(int, compare);
-    QFETCH(QByteArray, bytes);
-    QFETCH(QList<int>, columns);
-
-    QTemporaryDir dir;
-    QVERIFY(dir.isValid());
-    QFile file(dir.filePath(QStringLiteral("f.txt")));
-    QVERIFY(file.open(QIODevice::WriteOnly));
-    QCOMPARE(file.write(bytes), bytes.size());
-    file.close();
-
-    for (const bool lookAhead : {true, false}) {
-        ClassKTR engine;
-        engine.setPath(dir.path());
-        engine.setWildCard(QStringLiteral("*.txt"));
-        engine.setKeyWord(keyWord);
-        engine.setCompare(compare);
-        engine.setKeywordMode(KeywordMode::WholeWord);
-        engine.setLookAhead(lookAhead);
-        QList<int> found;
-        connect(&engine, &ClassKTR::ListProcess, this,
-                [&](int, int column, int, const QString &, const QString &path, bool &) {
-                    if (!path.isEmpty())
-                        found << column;
-                });
-        engine.Run();
-        QCOMPARE(found, columns);
-    }
 }
 
 QTEST_GUILESS_MAIN(tst_WholeWordMatcher)
