@@ -115,6 +115,7 @@ void KeywordModeToggles::show()
     QLineEdit *editor = m_box.lineEdit();
     if (m_mode == KeywordMode::Plain) {
         m_box.setPalette(QPalette());
+        editor->setAutoFillBackground(false);
         editor->setPlaceholderText(QString());
         return;
     }
@@ -123,5 +124,8 @@ void KeywordModeToggles::show()
                      mixed(QApplication::palette(&m_box).color(QPalette::Base), wholeWord ? wholeWordColour : regexColour,
                            0.18));
     m_box.setPalette(palette);
+    // The editor fills itself with the tint too: a style that draws the box natively may
+    // leave the box's own palette unused.
+    editor->setAutoFillBackground(true);
     editor->setPlaceholderText(wholeWord ? QStringLiteral("whole word") : QStringLiteral("regular expression"));
 }
