@@ -263,8 +263,7 @@ bool FormMain::refuseInvalidKeyWord(int compare)
         return false;
     const qsizetype position = std::clamp<qsizetype>(problem->position, 0, keyWord.size());
     Messages::inform(QStringLiteral("The regular expression is not valid at character %1: %2")
-                         .arg(position + 1)
-                         .arg(problem->message));
+                         .arg(QString::number(position + 1), problem->message));
     QLineEdit *editor = ui->ComboKeyWord->lineEdit();
     editor->setFocus(Qt::OtherFocusReason);
     editor->setCursorPosition(int(position));

@@ -9,6 +9,7 @@
 #include <QComboBox>
 #include <QFontMetrics>
 #include <QLabel>
+#include <QLineEdit>
 #include <QListView>
 #include <QPushButton>
 
@@ -83,6 +84,9 @@ QComboBox *combo(QWidget *form, const char *name)
     control->setInsertPolicy(QComboBox::NoInsert);
     control->setCompleter(nullptr);
     control->setDuplicatesEnabled(true);
+    // Nor does ending an edit pick the item that reads like the text (in any letter case):
+    // the box keeps the text as typed, and a keyword its mode.
+    QObject::disconnect(control->lineEdit(), &QLineEdit::editingFinished, control, nullptr);
     return control;
 }
 

@@ -344,10 +344,17 @@ void tst_KeywordModes::historyKeepsTheMode()
     QCOMPARE(window.findChild<ClassKTR *>()->keywordMode(), KeywordMode::RegularExpression);
     QCOMPARE(window.ListMainCount(), 2); // "a.c" and "abc"
 
-    // Typing a keyword leaves the mode alone: only a choice from the list restores one.
-    box->lineEdit()->selectAll();
-    QTest::keyClicks(box->lineEdit(), "abc");
-    QCOMPARE(window.keywordMode(), KeywordMode::RegularExpression);
+    // Typing a keyword leaves the mode alone, also when the text is that of an item and the
+    // editing ends: only a choice from the list restores a mode.
+    for (const QString &typed : {QStringLiteral("abc"), QStringLiteral("X")}) {
+        box->lineEdit()->selectAll();
+        QTest::keyClicks(box->lineEdit(), typed);
+        QCOMPARE(window.keywordMode(), KeywordMode::RegularExpression);
+        QTest::keyClick(box->lineEdit(), Qt::Key_Return);
+        control<QWidget>(window, "ListMain")->setFocus();
+        QCOMPARE(window.keywordMode(), KeywordMode::RegularExpression);
+        QCOMPARE(window.KeyWord(), typed);
+    }
     QVERIFY(fixture.messages.isEmpty());
 }
 
@@ -460,17 +467,29 @@ void tst_KeywordModes::invalidExpressionRefused()
 void tst_KeywordModes::abandonedLinesTold_data()
 {
     QTest::addColumn<bool>("lookAhead");
-    QTest::newRow("files scanned ahead") << true;
-    QTest::newRow("files scanned in turn") << false;
+    QTest::addColumn<int>("hardLines");
+    QTest::addColumn<QString>("message");
+
+    const QString two = QStringLiteral("The regular expression needed too much work on 2 lines; those lines were not "
+                                       "searched completely.");
+    const QString one = QStringLiteral("The regular expression needed too much work on 1 line; that line was not "
+                                       "searched completely.");
+    QTest::newRow("two lines, files scanned ahead") << true << 2 << two;
+    QTest::newRow("two lines, files scanned in turn") << false << 2 << two;
+    QTest::newRow("one line, files scanned ahead") << true << 1 << one;
+    QTest::newRow("one line, files scanned in turn") << false << 1 << one;
 }
 
 void tst_KeywordModes::abandonedLinesTold()
 {
     QFETCH(bool, lookAhead);
+    QFETCH(int, hardLines);
+    QFETCH(QString, message);
+
     // Nested repetition that fails at each line's end: too much work on a long line of a's.
     SearchFixture fixture;
-    const QByteArray hard = QByteArray(100000, 'a') + "!";
-    fixture.write(QStringLiteral("f.txt"), "aaa\n" + hard + "\nshort aa\n" + hard + "\n");
+    const QByteArray hard = QByteArray(100000, 'a') + "!\n";
+    fixture.write(QStringLiteral("f.txt"), "aaa\n" + hard + "short aa\n" + (hardLines == 2 ? hard : QByteArray()));
     FormMain window;
     window.setPath(fixture.root());
     window.setKeyWord(QStringLiteral("(a+)+$"));
@@ -482,13 +501,17 @@ void tst_KeywordModes::abandonedLinesTold()
         fixture.messages.append({Messages::Kind::Information, text, QString()});
         return Messages::Answer::Ok;
     });
-    window.Run(true);
-    QCOMPARE(rowTexts(window), (QStringList{"00001/00001 |aaa", "00003/00007 |short aa"}));
-    QCOMPARE(window.findChild<ClassKTR *>()->abandonedLines(), 2);
-    QCOMPARE(fixture.texts(), QStringList{"The regular expression needed too much work on 2 lines; those lines were "
-                                          "not searched completely."});
-    // Told once the search is over.
-    QCOMPARE(atMessage, QStringList{"検索"});
+    // The same search twice: each tells of its own lines.
+    for (int run = 0; run < 2; ++run) {
+        fixture.messages.clear();
+        atMessage.clear();
+        window.Run(true);
+        QCOMPARE(rowTexts(window), (QStringList{"00001/00001 |aaa", "00003/00007 |short aa"}));
+        QCOMPARE(window.findChild<ClassKTR *>()->abandonedLines(), hardLines);
+        QCOMPARE(fixture.texts(), QStringList{message});
+        // Told once the search is over.
+        QCOMPARE(atMessage, QStringList{"検索"});
+    }
 
     // A search that gives up on nothing tells nothing.
     fixture.messages.clear();
