@@ -4,20 +4,6 @@
 
 #include <optional>
 
-namespace {
-
-// The keyword mode named by letters (empty, w or r, in lower case), if they name one.
-std::optional<KeywordMode> keywordModeOf(QStringView letters)
-{
-    for (const KeywordMode mode : {KeywordMode::Plain, KeywordMode::WholeWord, KeywordMode::RegularExpression}) {
-        if (letters == keywordModeLetter(mode))
-            return mode;
-    }
-    return std::nullopt;
-}
-
-} // namespace
-
 bool BenchArgs::parse(const QStringList &arguments, QString &error)
 {
     QStringList positional;
@@ -48,14 +34,13 @@ bool BenchArgs::parse(const QStringList &arguments, QString &error)
         root = QFileInfo(root).absoluteFilePath();
     wildCard = positional[1];
     keyWord = positional[2];
-    const QString mode = positional[3].toLower();
-    const std::optional<KeywordMode> keyword = keywordModeOf(QStringView(mode).mid(1));
-    if ((!mode.startsWith(u't') && !mode.startsWith(u'b')) || !keyword) {
+    const std::optional<ModeLetters> letters = modeLettersOf(positional[3]);
+    if (!letters) {
         error = QStringLiteral("the mode must be t or b, optionally followed by w or r, not '%1'").arg(positional[3]);
         return false;
     }
-    ignoreCase = mode.startsWith(u't');
-    keywordMode = *keyword;
+    ignoreCase = letters->ignoreCase;
+    keywordMode = letters->mode;
     return true;
 }
 
