@@ -4,10 +4,10 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QIcon>
+#include <QIconEngine>
 #include <QLineEdit>
 #include <QPainter>
 #include <QPixmap>
-#include <QStyle>
 
 namespace {
 
@@ -19,43 +19,75 @@ QColor mixed(const QColor &base, const QColor &colour, double share)
                             float(base.blueF() * (1 - share) + colour.blueF() * share));
 }
 
-// A toggle's face: its letters, filled with the mode's colour while it is on.
+// A toggle's face: its letters, filled with the mode's colour while it is on; drawn at
+// whatever size and pixel ratio it is asked for.
+class ToggleFace : public QIconEngine
+{
+public:
+    ToggleFace(const QWidget &box, const QString &letters, const QColor &fill, bool on)
+        : m_letters(letters),
+          m_fill(fill),
+          m_on(on),
+          m_font(box.font())
+    {
+        // The box's own palette carries the tint; the faces keep the colours of an untinted one.
+        const QPalette palette = QApplication::palette(&box);
+        m_frame = palette.color(QPalette::Midlight);
+        m_text = mixed(palette.color(QPalette::Base), palette.color(QPalette::Text), 0.6);
+        m_font.setBold(true);
+    }
+
+    void paint(QPainter *painter, const QRect &rect, QIcon::Mode, QIcon::State) override
+    {
+        painter->save();
+        painter->setRenderHint(QPainter::Antialiasing);
+        const QRectF frame = QRectF(rect).adjusted(0.5, 0.5, -0.5, -0.5);
+        if (m_on) {
+            painter->setPen(Qt::NoPen);
+            painter->setBrush(m_fill);
+            painter->drawRoundedRect(frame, 3, 3);
+            painter->setPen(Qt::white);
+        } else {
+            painter->setPen(m_frame);
+            painter->setBrush(Qt::NoBrush);
+            painter->drawRoundedRect(frame, 3, 3);
+            painter->setPen(m_text);
+        }
+        QFont font = m_font;
+        font.setPixelSize(qMax(8, rect.height() * 3 / 4));
+        painter->setFont(font);
+        painter->drawText(rect, Qt::AlignCenter, m_letters);
+        painter->restore();
+    }
+
+    QPixmap pixmap(const QSize &size, QIcon::Mode mode, QIcon::State state) override
+    {
+        QPixmap pixmap(size);
+        pixmap.fill(Qt::transparent);
+        QPainter painter(&pixmap);
+        paint(&painter, QRect(QPoint(0, 0), size), mode, state);
+        return pixmap;
+    }
+
+    QIconEngine *clone() const override { return new ToggleFace(*this); }
+
+private:
+    QString m_letters;
+    QColor m_fill;
+    bool m_on;
+    QFont m_font;
+    QColor m_frame;
+    QColor m_text;
+};
+
 QIcon face(const QWidget &box, const QString &letters, const QColor &fill, bool on)
 {
-    const int side = box.style()->pixelMetric(QStyle::PM_SmallIconSize, nullptr, &box);
-    const qreal ratio = box.devicePixelRatioF();
-    QPixmap pixmap(QSize(side, side) * ratio);
-    pixmap.setDevicePixelRatio(ratio);
-    pixmap.fill(Qt::transparent);
-    QPainter painter(&pixmap);
-    painter.setRenderHint(QPainter::Antialiasing);
-    const QRectF frame(0.5, 0.5, side - 1.0, side - 1.0);
-    // The box's own palette carries the tint; the faces keep the colours of an untinted one.
-    const QPalette palette = QApplication::palette(&box);
-    if (on) {
-        painter.setPen(Qt::NoPen);
-        painter.setBrush(fill);
-        painter.drawRoundedRect(frame, 3, 3);
-        painter.setPen(Qt::white);
-    } else {
-        painter.setPen(palette.color(QPalette::Midlight));
-        painter.setBrush(Qt::NoBrush);
-        painter.drawRoundedRect(frame, 3, 3);
-        painter.setPen(mixed(palette.color(QPalette::Base), palette.color(QPalette::Text), 0.6));
-    }
-    QFont font = box.font();
-    font.setBold(true);
-    font.setPixelSize(qMax(8, side * 3 / 4));
-    painter.setFont(font);
-    painter.drawText(QRectF(0, 0, side, side), Qt::AlignCenter, letters);
-    painter.end();
-    return QIcon(pixmap);
+    return QIcon(new ToggleFace(box, letters, fill, on));
 }
 
 // Unlike the letter-case toggle's highlight, and unlike each other.
 const QColor wholeWordColour(0x2e, 0x7d, 0x32);
 const QColor regexColour(0xc0, 0x5a, 0x00);
-
 
 } // namespace
 
