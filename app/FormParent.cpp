@@ -15,35 +15,6 @@ namespace {
 constexpr int clientWidthTwips = 2910;
 constexpr int clientHeightTwips = 345;
 
-// The fourth argument of a group: "t" (letter case does not count) or "b" (it counts),
-// optionally followed by "w" (whole word) or "r" (regular expression), in any letter case.
-struct CompareField
-{
-    bool textCompare = true;
-    KeywordMode mode = KeywordMode::Plain;
-};
-
-std::optional<CompareField> compareField(const QString &argument)
-{
-    const QString field = argument.toLower();
-    if (field.isEmpty())
-        return std::nullopt;
-    CompareField parsed;
-    if (field.at(0) == u'b')
-        parsed.textCompare = false;
-    else if (field.at(0) != u't')
-        return std::nullopt;
-    if (field.size() == 1)
-        return parsed;
-    for (const KeywordMode mode : {KeywordMode::WholeWord, KeywordMode::RegularExpression}) {
-        if (field.mid(1) == keywordModeLetter(mode)) {
-            parsed.mode = mode;
-            return parsed;
-        }
-    }
-    return std::nullopt;
-}
-
 } // namespace
 
 FormParent::FormParent(QWidget *parent)
@@ -86,9 +57,9 @@ void FormParent::Form_Load(const QStringList &arguments)
                 if (i <= n - 1) {
                     // Any other value leaves the window's defaults: letter case does not
                     // count, plain text.
-                    if (const std::optional<CompareField> field = compareField(arguments.at(i++))) {
-                        window->setTextCompare(field->textCompare);
-                        window->setKeywordMode(field->mode);
+                    if (const std::optional<ModeLetters> letters = modeLettersOf(arguments.at(i++))) {
+                        window->setTextCompare(letters->ignoreCase);
+                        window->setKeywordMode(letters->mode);
                     }
                 }
             }
