@@ -18,8 +18,15 @@ if(DEFINED _pcre2_find_root_path)
   unset(_pcre2_find_root_path)
 endif()
 
+if(PCRE2_INCLUDE_DIR AND EXISTS "${PCRE2_INCLUDE_DIR}/pcre2.h")
+  file(STRINGS "${PCRE2_INCLUDE_DIR}/pcre2.h" _pcre2_version REGEX "^#define PCRE2_(MAJOR|MINOR) +[0-9]+")
+  string(REGEX REPLACE ".*PCRE2_MAJOR +([0-9]+).*PCRE2_MINOR +([0-9]+).*" "\\1.\\2" PCRE2_VERSION "${_pcre2_version}")
+  unset(_pcre2_version)
+endif()
+
 include(FindPackageHandleStandardArgs)
-find_package_handle_standard_args(PCRE2 REQUIRED_VARS PCRE2_INCLUDE_DIR PCRE2_8_LIBRARY PCRE2_16_LIBRARY)
+find_package_handle_standard_args(PCRE2 REQUIRED_VARS PCRE2_INCLUDE_DIR PCRE2_8_LIBRARY PCRE2_16_LIBRARY
+                                  VERSION_VAR PCRE2_VERSION)
 
 if(PCRE2_FOUND)
   foreach(width 8 16)
