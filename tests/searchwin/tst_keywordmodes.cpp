@@ -417,8 +417,21 @@ void tst_KeywordModes::invalidExpressionRefused()
     QComboBox *paths = control<QComboBox>(window, "ComboPathBox");
     QComboBox *wildCards = control<QComboBox>(window, "ComboWildCard");
 
-    // An earlier search leaves rows, histories and engine settings.
+    // Refused as the window's first start: the caption's base length stays unset.
     window.setPath(fixture.root());
+    window.setKeyWord(keyWord);
+    window.setKeywordMode(mode);
+    if (character != 0) {
+        window.Run(true);
+        QCOMPARE(window.CaptionBaseLen(), 0);
+        QCOMPARE(keyWords->count(), 0);
+        QCOMPARE(window.HitPositions(), QList<int>());
+        QCOMPARE(fixture.messages.size(), 1);
+        fixture.messages.clear();
+    }
+
+    // An earlier search leaves rows, histories and engine settings.
+    window.setKeywordMode(KeywordMode::Plain);
     window.setKeyWord(QStringLiteral("kw"));
     window.Run(true);
     QCOMPARE(window.ListMainCount(), 1);
