@@ -15,8 +15,9 @@
 
 namespace {
 
-// A literal shorter than this is found too often to pay for the line it leads to.
-constexpr qsizetype ShortestNeedle = 3;
+// A literal shorter than this is found too often to pay for the line it leads to (measured on
+// a source tree: two bytes such as "_t" in [a-z]+_t\b already pay many times over).
+constexpr qsizetype ShortestNeedle = 2;
 
 // The literals one of which every match holds, found in bytes by the SIMD searcher.
 class ByteNeedles
@@ -93,9 +94,10 @@ struct Pcre8
     // Valid UTF-8 is all the byte scan hands over.
     static constexpr uint32_t MatchOptions = PCRE2_NOTEMPTY | PCRE2_NO_UTF_CHECK;
 
-    static int match(const Code *code, const Unit *data, size_t end, size_t start, MatchData *md, MatchContext *mc)
+    static int match(const Code *code, const Unit *data, size_t end, size_t start, MatchData *md, MatchContext *mc,
+                     uint32_t options = 0)
     {
-        return pcre2_match_8(code, reinterpret_cast<PCRE2_SPTR8>(data), end, start, MatchOptions, md, mc);
+        return pcre2_match_8(code, reinterpret_cast<PCRE2_SPTR8>(data), end, start, MatchOptions | options, md, mc);
     }
     static MatchData *createMatchData() { return pcre2_match_data_create_8(1, nullptr); }
     static void free(MatchData *md) { pcre2_match_data_free_8(md); }
@@ -120,9 +122,10 @@ struct Pcre16
     // (PCRE2_MATCH_INVALID_UTF), so no check is skipped here.
     static constexpr uint32_t MatchOptions = PCRE2_NOTEMPTY;
 
-    static int match(const Code *code, const Unit *data, size_t end, size_t start, MatchData *md, MatchContext *mc)
+    static int match(const Code *code, const Unit *data, size_t end, size_t start, MatchData *md, MatchContext *mc,
+                     uint32_t options = 0)
     {
-        return pcre2_match_16(code, reinterpret_cast<PCRE2_SPTR16>(data), end, start, MatchOptions, md, mc);
+        return pcre2_match_16(code, reinterpret_cast<PCRE2_SPTR16>(data), end, start, MatchOptions | options, md, mc);
     }
     static MatchData *createMatchData() { return pcre2_match_data_create_16(1, nullptr); }
     static void free(MatchData *md) { pcre2_match_data_free_16(md); }
@@ -138,12 +141,13 @@ struct Pcre16
 // The work one match attempt may do before its line is given up. Chosen so that no search of
 // ordinary patterns in a large source tree comes near them, while a pattern that backtracks
 // without end gives up a long line within about a tenth of a second.
-constexpr uint32_t MatchLimit = 5'000'000;
+constexpr uint32_t MatchLimit = 10'000'000;
 constexpr uint32_t DepthLimit = 1'000'000;
 constexpr uint32_t HeapLimitKiB = 64 * 1024;
-// The machine stack a JIT match starts on is 32 KiB; a match that needs more is run once more
-// on a stack of this size, made for that call.
-constexpr size_t LargeJitStack = 4 * 1024 * 1024;
+// The machine stack a JIT match starts on is 32 KiB (a group repeated a thousand times on a
+// line needs more); such a match is run once more on a stack of this size, made for that
+// call, and then by the interpreter, whose frames are on the heap.
+constexpr size_t LargeJitStack = 16 * 1024 * 1024;
 
 // A window is searched in pieces of about this many units, each ending at a line end: a
 // match that strays over a line end (a class such as [^x]* reaches it) then costs at most
@@ -356,6 +360,8 @@ private:
         }
         if (context)
             P::free(context);
+        if (rc == PCRE2_ERROR_JIT_STACKLIMIT)
+            rc = P::match(m_side.code, m_data, end, pos, m_md, m_side.context, PCRE2_NO_JIT);
         return rc;
     }
 

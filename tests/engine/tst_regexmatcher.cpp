@@ -136,6 +136,7 @@ void tst_RegexMatcher::matches_data()
     row("caseless literal starts with long s", "spin_lock", true, "\u017Fpin_lock", "0:\u017Fpin_lock");
     row("caseless literal non-ASCII", "étude", true, "ÉTUDE \u00C9tude", "0:ÉTUDE 6:Étude");
     row("alternation each literal", "foo_bar|baz_qux", false, "baz_qux x\nfoo_bar baz_qux", "0:baz_qux 10:foo_bar 18:baz_qux");
+    row("two-byte literal", "[a-z]+_t\\b", false, "size_t x_t\nuint_tx a_t", "0:size_t 7:x_t 19:a_t");
     row("literal inside lookahead only", "(?=abc)a", false, "abd abc", "4:a");
 }
 
