@@ -205,3 +205,14 @@ QString ResultRows::lineText(qsizetype row) const
     const Line &line = m_lines[size_t(m_rows[size_t(row)].line)];
     return text(line, line.length);
 }
+
+ResultRows::Parts ResultRows::parts(qsizetype row) const
+{
+    const Row &r = m_rows[size_t(row)];
+    const Line &line = m_lines[size_t(r.line)];
+    const char *data = m_blocks[line.block].get() + line.offset;
+    const QAnyStringView text = line.wide
+        ? QAnyStringView(QStringView(reinterpret_cast<const char16_t *>(data), line.length))
+        : QAnyStringView(QLatin1StringView(data, line.length));
+    return Parts{qint64(line.selY) + 1, r.selX, text, r.line, line.path};
+}

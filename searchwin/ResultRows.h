@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QAnyStringView>
 #include <QString>
 
 #include <deque>
@@ -35,6 +36,18 @@ public:
     const QString &path(qsizetype row) const;
     int hitLength(qsizetype row) const { return m_rows[size_t(row)].length; }
     QString lineText(qsizetype row) const;
+    // A row as stored, for writing many rows out without copying: the line text is a view of
+    // the stored line (Latin-1 or UTF-16), valid until the rows change; rows with the same line
+    // (or path) index share that line text (or path).
+    struct Parts
+    {
+        qint64 lineNumber; // 1-based
+        int column;        // 1-based
+        QAnyStringView lineText;
+        qsizetype line;
+        qsizetype path;
+    };
+    Parts parts(qsizetype row) const;
     qsizetype lineCount() const { return qsizetype(m_lines.size()); }
     qsizetype pathCount() const { return qsizetype(m_paths.size()); }
 
