@@ -435,8 +435,9 @@ void tst_ResultExport::fileSizeLimitStopsTheExport()
     const QString target = dir.filePath(QStringLiteral("rows.txt"));
     const QByteArray original("earlier\n");
     QVERIFY(FaultFiles::putFile(target, original));
+    // Rows beyond the limit, yet fewer than one write chunk: the cut falls in the last write.
     ResultRows rows;
-    fillMany(rows, 40000);
+    fillMany(rows, 2000);
     const int result = NobodyRunner::runInChild(true, {}, [&] {
         std::signal(SIGXFSZ, SIG_IGN);
         const rlimit limit{100000, 100000};
