@@ -150,7 +150,7 @@ constexpr uint32_t HeapLimitKiB = 64 * 1024;
 constexpr size_t LargeJitStack = 16 * 1024 * 1024;
 
 // A window is searched in pieces of about this many units, each ending at a line end: a
-// match that strays over a line end (a class such as [^x]* reaches it) then costs at most
+// match that strays over line ends (a class such as [^x]* reaches them) then costs at most
 // one piece, and the work limit applies to a piece rather than to a whole window.
 constexpr size_t PieceUnits = 16 * 1024;
 
@@ -174,29 +174,48 @@ struct Side
     }
 };
 
+// How far past a point the search looks for the end of its line. A longer line is cut there
+// for PCRE2, which tells by partial matching whether what lies beyond could change the
+// result; only then is the subject made longer (twice as long each time). So no match costs
+// the rest of a long line, and many matches on one line cost that line once.
+constexpr size_t LineEndReach = 4096;
+
 template <class Unit>
 bool isLineEnd(Unit c)
 {
     return c == Unit('\n') || c == Unit('\r');
 }
 
-// The first CR or LF in data[i, n), or n. The search for a CR stops at the first LF, so the
-// cost is the distance to the line end found.
-inline size_t lineEndFrom(const char *data, size_t n, size_t i)
+// The first CR or LF in data[i, limit), or limit. The search for a CR stops at the first LF,
+// so the cost is the distance to the line end found.
+inline size_t lineEndWithin(const char *data, size_t i, size_t limit)
 {
-    if (i >= n)
-        return n;
-    const void *lf = std::memchr(data + i, '\n', n - i);
-    const size_t lfAt = lf ? size_t(static_cast<const char *>(lf) - data) : n;
+    if (i >= limit)
+        return limit;
+    const void *lf = std::memchr(data + i, '\n', limit - i);
+    const size_t lfAt = lf ? size_t(static_cast<const char *>(lf) - data) : limit;
     const void *cr = std::memchr(data + i, '\r', lfAt - i);
     return cr ? size_t(static_cast<const char *>(cr) - data) : lfAt;
 }
 
-inline size_t lineEndFrom(const char16_t *data, size_t n, size_t i)
+inline size_t lineEndWithin(const char16_t *data, size_t i, size_t limit)
 {
-    while (i < n && !isLineEnd(data[i]))
+    while (i < limit && !isLineEnd(data[i]))
         ++i;
     return i;
+}
+
+// The start of the character at i (a cut never splits one).
+inline size_t characterStart(const char *data, size_t i)
+{
+    while ((static_cast<unsigned char>(data[i]) & 0xC0) == 0x80)
+        --i;
+    return i;
+}
+
+inline size_t characterStart(const char16_t *data, size_t i)
+{
+    return QChar::isLowSurrogate(data[i]) && QChar::isHighSurrogate(data[i - 1]) ? i - 1 : i;
 }
 
 // One search of a window: the subject is data[0, n), matches start at from or later.
@@ -228,7 +247,17 @@ public:
     }
 
 private:
-    enum class Outcome { Found, None, GaveUp };
+    enum class Outcome { Found, None, Partial, GaveUp };
+
+    struct Result
+    {
+        Outcome outcome = Outcome::None;
+        size_t start = 0;
+        size_t stop = 0;
+        // The subject's end, and where no match can start before (None).
+        size_t end = 0;
+        size_t resume = 0;
+    };
 
     // Each line that holds a literal of the pattern is matched on its own; the lines between
     // cannot hold a match.
@@ -239,129 +268,151 @@ private:
             const size_t at = m_side.needles->find(m_data, m_n, pos);
             if (at >= m_n)
                 return {};
-            const size_t lineEndAt = lineEnd(at);
-            const MatchSpan span = findInLine(lineStart(at, pos), lineEndAt);
-            if (span.found() || m_stop)
-                return span;
-            pos = nextLine(lineEndAt);
+            const Result r = matchTo(lineStart(at, pos), at);
+            if (r.outcome == Outcome::Found)
+                return accept(r);
+            pos = r.outcome == Outcome::GaveUp ? abandon(at) : r.resume;
         }
         return {};
     }
 
+    // The window as one subject, a piece at a time; where a match strays over a line end, its
+    // line alone decides.
     MatchSpan findByPieces(size_t from)
     {
         size_t pos = from;
         while (pos < m_n) {
-            const size_t end = pos + PieceUnits >= m_n ? m_n : lineEnd(pos + PieceUnits);
-            const MatchSpan span = findInPiece(pos, end);
-            if (span.found() || m_stop)
-                return span;
-            pos = nextLine(end);
-        }
-        return {};
-    }
-
-    // The first match in the lines of data[pos, end), end being a line end or n, with every
-    // line that holds one searched on its own.
-    MatchSpan findInPiece(size_t pos, size_t end)
-    {
-        while (pos < end) {
-            size_t start = 0;
-            size_t stop = 0;
-            switch (match(end, pos, start, stop)) {
+            const Result r = matchTo(pos, std::min(m_n, pos + PieceUnits));
+            switch (r.outcome) {
             case Outcome::None:
-                return {};
-            case Outcome::GaveUp:
-                return findLineByLine(pos, end);
-            case Outcome::Found:
+            case Outcome::Partial:
+                pos = r.resume;
+                break;
+            case Outcome::GaveUp: {
+                // The work bound applies to one line: find the line that reaches it.
+                const MatchSpan span = findLineByLine(pos, r.end, pos);
+                if (span.found() || m_stop)
+                    return span;
                 break;
             }
-            if (!holdsLineEnd(start, stop))
-                return accept(start, stop);
-            // The match strayed over a line end: its line alone decides.
-            const size_t lineEndAt = lineEnd(start);
-            const MatchSpan span = findInLine(lineStart(start, pos), lineEndAt);
-            if (span.found() || m_stop)
-                return span;
-            pos = nextLine(lineEndAt);
+            case Outcome::Found: {
+                if (!holdsLineEnd(r.start, r.stop))
+                    return accept(r);
+                const Result line = matchTo(lineStart(r.start, pos), r.start);
+                if (line.outcome == Outcome::Found)
+                    return accept(line);
+                pos = line.outcome == Outcome::GaveUp ? abandon(r.start) : line.resume;
+                break;
+            }
+            }
         }
         return {};
     }
 
-    MatchSpan findLineByLine(size_t pos, size_t end)
+    // Line by line from pos until end is passed; pos is set to where the search goes on.
+    MatchSpan findLineByLine(size_t from, size_t end, size_t &pos)
     {
+        pos = from;
         while (pos < end) {
-            const size_t lineEndAt = lineEnd(pos);
-            const MatchSpan span = findInLine(pos, lineEndAt);
-            if (span.found() || m_stop)
-                return span;
-            pos = nextLine(lineEndAt);
+            const Result r = matchTo(pos, pos);
+            if (r.outcome == Outcome::Found)
+                return accept(r);
+            pos = r.outcome == Outcome::GaveUp ? abandon(pos) : r.resume;
         }
         return {};
     }
 
-    // The first match in data[pos, lineEndAt), which holds no line end.
-    MatchSpan findInLine(size_t pos, size_t lineEndAt)
+    // The first match that starts at pos or later in the subject that ends at the first line
+    // end at or after x (where pos lies in the same line as x, the match lies in that line).
+    Result matchTo(size_t pos, size_t x)
     {
-        size_t start = 0;
-        size_t stop = 0;
-        switch (match(lineEndAt, pos, start, stop)) {
-        case Outcome::Found:
-            return accept(start, stop);
-        case Outcome::GaveUp:
-            m_abandoned.fetch_add(1, std::memory_order_relaxed);
-            break;
-        case Outcome::None:
-            break;
+        size_t reach = LineEndReach;
+        for (;;) {
+            size_t end = 0;
+            bool cut = false;
+            if (reach >= m_n - x) {
+                end = lineEndWithin(m_data, x, m_n);
+            } else {
+                end = lineEndWithin(m_data, x, x + reach);
+                cut = end == x + reach;
+                if (cut)
+                    end = characterStart(m_data, end);
+            }
+            Result r = match(end, pos, cut);
+            if (r.outcome != Outcome::Partial) {
+                r.resume = cut ? end : nextLine(end);
+                return r;
+            }
+            // A match may go on past the cut: look further.
+            pos = std::max(pos, r.start);
+            x = end;
+            reach *= 2;
         }
-        return {};
     }
 
-    MatchSpan accept(size_t start, size_t stop)
+    // The line that holds i was given up: counted, and the search goes on after it.
+    size_t abandon(size_t i)
+    {
+        m_abandoned.fetch_add(1, std::memory_order_relaxed);
+        return nextLine(lineEndWithin(m_data, i, m_n));
+    }
+
+    MatchSpan accept(const Result &r)
     {
         // A match that reaches the end of a window cut inside a line might go on in what
         // follows: the next window, which holds it, decides.
-        if (m_cutShort && stop == m_n) {
+        if (m_cutShort && r.stop == m_n) {
             m_stop = true;
             return {};
         }
-        return MatchSpan{qsizetype(start), qsizetype(stop - start)};
+        return MatchSpan{qsizetype(r.start), qsizetype(r.stop - r.start)};
     }
 
-    Outcome match(size_t end, size_t pos, size_t &start, size_t &stop)
+    Result match(size_t end, size_t pos, bool cut)
     {
+        Result r;
+        r.end = end;
         if (!m_md) {
             m_md = P::createMatchData();
-            if (!m_md)
-                return Outcome::GaveUp;
+            if (!m_md) {
+                r.outcome = Outcome::GaveUp;
+                return r;
+            }
         }
-        int rc = P::match(m_side.code, m_data, end, pos, m_md, m_side.context);
+        const uint32_t options = cut ? PCRE2_PARTIAL_HARD : 0;
+        int rc = P::match(m_side.code, m_data, end, pos, m_md, m_side.context, options);
         if (rc == PCRE2_ERROR_JIT_STACKLIMIT)
-            rc = matchOnLargeStack(end, pos);
-        if (rc == PCRE2_ERROR_NOMATCH)
-            return Outcome::None;
-        if (rc < 0)
-            return Outcome::GaveUp;
+            rc = matchOnLargeStack(end, pos, options);
         const PCRE2_SIZE *ov = P::ovector(m_md);
-        start = ov[0];
-        stop = ov[1];
-        return Outcome::Found;
+        if (rc == PCRE2_ERROR_NOMATCH) {
+            r.outcome = Outcome::None;
+        } else if (rc == PCRE2_ERROR_PARTIAL) {
+            r.outcome = Outcome::Partial;
+            r.start = ov[0];
+        } else if (rc < 0) {
+            r.outcome = Outcome::GaveUp;
+        } else {
+            r.outcome = Outcome::Found;
+            r.start = ov[0];
+            r.stop = ov[1];
+        }
+        return r;
     }
 
-    int matchOnLargeStack(size_t end, size_t pos)
+    int matchOnLargeStack(size_t end, size_t pos, uint32_t options)
     {
         typename P::MatchContext *context = P::copy(m_side.context);
         typename P::JitStack *stack = context ? P::createJitStack(LargeJitStack) : nullptr;
         int rc = PCRE2_ERROR_JIT_STACKLIMIT;
         if (stack) {
             P::assign(context, stack);
-            rc = P::match(m_side.code, m_data, end, pos, m_md, context);
+            rc = P::match(m_side.code, m_data, end, pos, m_md, context, options);
             P::free(stack);
         }
         if (context)
             P::free(context);
         if (rc == PCRE2_ERROR_JIT_STACKLIMIT)
-            rc = P::match(m_side.code, m_data, end, pos, m_md, m_side.context, PCRE2_NO_JIT);
+            rc = P::match(m_side.code, m_data, end, pos, m_md, m_side.context, options | PCRE2_NO_JIT);
         return rc;
     }
 
@@ -369,8 +420,6 @@ private:
     {
         return std::any_of(m_data + start, m_data + stop, [](Unit c) { return isLineEnd(c); });
     }
-
-    size_t lineEnd(size_t i) const { return lineEndFrom(m_data, m_n, i); }
 
     // The start of the line holding i, or floor when that is later.
     size_t lineStart(size_t i, size_t floor) const
@@ -485,8 +534,8 @@ std::shared_ptr<const RegexMatcher> RegexMatcher::compile(const QString &pattern
     }
 
     // The interpreter serves where JIT is not available.
-    pcre2_jit_compile_16(compiled->text.code, PCRE2_JIT_COMPLETE);
-    pcre2_jit_compile_8(compiled->bytes.code, PCRE2_JIT_COMPLETE);
+    pcre2_jit_compile_16(compiled->text.code, PCRE2_JIT_COMPLETE | PCRE2_JIT_PARTIAL_HARD);
+    pcre2_jit_compile_8(compiled->bytes.code, PCRE2_JIT_COMPLETE | PCRE2_JIT_PARTIAL_HARD);
     compiled->text.context = pcre2_match_context_create_16(nullptr);
     compiled->bytes.context = pcre2_match_context_create_8(nullptr);
     if (!compiled->text.context || !compiled->bytes.context) {

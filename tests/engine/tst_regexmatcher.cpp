@@ -20,7 +20,7 @@ QList<MatchSpan> textMatches(const RegexMatcher &matcher, const QString &text, q
     for (MatchSpan span = matcher.findInText(text, from, textEnds); span.found();
          span = matcher.findInText(text, matcher.nextSearchFrom(span), textEnds)) {
         spans << span;
-        if (spans.size() > 1000)
+        if (spans.size() > 100000)
             break;
     }
     return spans;
@@ -37,7 +37,7 @@ QList<MatchSpan> byteMatches(const RegexMatcher &matcher, const QString &text, q
          span = matcher.findInBytes(bytes.constData(), size_t(bytes.size()), size_t(matcher.nextSearchFrom(span)), textEnds)) {
         const qsizetype start = units(span.start);
         spans << MatchSpan{start, units(span.start + span.length) - start};
-        if (spans.size() > 1000)
+        if (spans.size() > 100000)
             break;
     }
     return spans;
@@ -67,6 +67,8 @@ private slots:
     void contextBeforeFrom();
     void runawayPatternGivesUpItsLine_data();
     void runawayPatternGivesUpItsLine();
+    void longLines_data();
+    void longLines();
     void longLineNeedsLargerStack();
     void invalidPattern_data();
     void invalidPattern();
@@ -244,6 +246,51 @@ void tst_RegexMatcher::runawayPatternGivesUpItsLine()
         QCOMPARE(describe(text, byteMatches(*matcher, text)), expected);
         QCOMPARE(matcher->abandonedLines(), 1);
     }
+}
+
+void tst_RegexMatcher::longLines_data()
+{
+    QTest::addColumn<QString>("pattern");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("expected");
+
+    const QString xs(50000, QLatin1Char('x'));
+    QTest::newRow("dollar far from the literal") << "start\\w*$" << QStringLiteral("start") + xs + QStringLiteral(" y\nstartx")
+                                                 << QStringLiteral("%1:startx").arg(xs.size() + 8);
+    QTest::newRow("whole long line") << "start.*end$" << QStringLiteral("start") + xs + QStringLiteral("end")
+                                     << QStringLiteral("0:start") + xs + QStringLiteral("end");
+    QTest::newRow("dollar at no literal") << "^x+$" << xs + QStringLiteral(" y\nxx") << QStringLiteral("%1:xx").arg(xs.size() + 3);
+    QTest::newRow("lookahead to the line end") << "a(?!.*b)" << QStringLiteral("a") + xs + QStringLiteral("b\na")
+                                               << QStringLiteral("%1:a").arg(xs.size() + 3);
+    QTest::newRow("word boundary far out") << "\\bx+\\b" << xs + QStringLiteral("y x") << QStringLiteral("%1:x").arg(xs.size() + 2);
+    // Many matches on one line: "k0 = k1 = ..." and its expected matches.
+    const auto manyOnOneLine = [](const QString &name) {
+        QString line;
+        QStringList expected;
+        for (int i = 0; i < 5000; ++i) {
+            expected << QStringLiteral("%1:%2%3").arg(line.size()).arg(name).arg(i % 10);
+            line += QStringLiteral("%1%2 = ").arg(name).arg(i % 10);
+        }
+        return std::make_pair(line, expected.join(QLatin1Char(' ')));
+    };
+    const auto [plain, plainExpected] = manyOnOneLine(QStringLiteral("k"));
+    QTest::newRow("many matches on one line") << "k\\d" << plain << plainExpected;
+    const auto [literal, literalExpected] = manyOnOneLine(QStringLiteral("key_"));
+    QTest::newRow("many literal matches on one line") << "key_\\d" << literal << literalExpected;
+}
+
+// Lines far longer than what the search looks ahead for a line end: the subject is cut for
+// PCRE2, which must not take the cut for the line's end.
+void tst_RegexMatcher::longLines()
+{
+    QFETCH(QString, pattern);
+    QFETCH(QString, text);
+    QFETCH(QString, expected);
+
+    const auto matcher = compiled(pattern, false);
+    QVERIFY(matcher);
+    QCOMPARE(describe(text, textMatches(*matcher, text)), expected);
+    QCOMPARE(describe(text, byteMatches(*matcher, text)), expected);
 }
 
 // A long line that a group repeated many times matches needs more than the JIT's first stack.
