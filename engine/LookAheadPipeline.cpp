@@ -157,8 +157,9 @@ void LookAheadPipeline::putBack(std::vector<std::shared_ptr<LookAheadJob>> &take
 void LookAheadPipeline::work(int worker)
 {
     // A key of this thread's own: every file's scanner copies it, and copies of one shared
-    // key would count references to its strings from every thread at once.
-    const SearchKey key(QString(m_key.keyWord().constData(), m_key.keyWord().size()), m_key.compare(), m_key.keywordMode());
+    // key would count references to its strings from every thread at once. The matcher stays
+    // the search's: compiled once, and counting for the search the lines it gave up.
+    const SearchKey key = m_key.threadCopy();
     std::vector<std::shared_ptr<LookAheadJob>> taken;
     Garbage garbage;
     std::unique_lock lock(m_mutex);
