@@ -208,14 +208,25 @@ inline size_t lineEndWithin(const char16_t *data, size_t i, size_t limit)
 // The start of the character at i (a cut never splits one).
 inline size_t characterStart(const char *data, size_t i)
 {
-    while ((static_cast<unsigned char>(data[i]) & 0xC0) == 0x80)
+    while (i > 0 && (static_cast<unsigned char>(data[i]) & 0xC0) == 0x80)
         --i;
     return i;
 }
 
 inline size_t characterStart(const char16_t *data, size_t i)
 {
-    return QChar::isLowSurrogate(data[i]) && QChar::isHighSurrogate(data[i - 1]) ? i - 1 : i;
+    return i > 0 && QChar::isLowSurrogate(data[i]) && QChar::isHighSurrogate(data[i - 1]) ? i - 1 : i;
+}
+
+// n, or where the character that data[0, n) ends inside of begins.
+inline size_t completeCharacters(const char *data, size_t n)
+{
+    if (n == 0)
+        return n;
+    const size_t start = characterStart(data, n - 1);
+    const auto lead = static_cast<unsigned char>(data[start]);
+    const size_t length = lead < 0xC0 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
+    return n - start < length ? start : n;
 }
 
 // One search of a window: the subject is data[0, n), matches start at from or later.
@@ -561,6 +572,10 @@ std::shared_ptr<const RegexMatcher> RegexMatcher::compile(const QString &pattern
 
 MatchSpan RegexMatcher::findInBytes(const char *data, size_t n, size_t from, bool textEnds) const
 {
+    // A window cut inside a long line may end inside a character: PCRE2, told the bytes are
+    // valid, must not see its first bytes (the next window holds it whole).
+    if (!textEnds)
+        n = completeCharacters(data, n);
     WindowSearch<Pcre8> search(m_compiled->bytes, data, n, textEnds, m_abandoned);
     return search.find(from);
 }

@@ -3,6 +3,9 @@
 
 #include <QTest>
 
+#include <thread>
+#include <vector>
+
 namespace {
 
 // Every match, as "start:text" separated by spaces, starts in UTF-16 units of the text.
@@ -63,6 +66,8 @@ private slots:
     void matches();
     void windowCutInsideLine_data();
     void windowCutInsideLine();
+    void windowEndsInsideCharacter_data();
+    void windowEndsInsideCharacter();
     void contextBeforeFrom_data();
     void contextBeforeFrom();
     void runawayPatternGivesUpItsLine_data();
@@ -70,6 +75,8 @@ private slots:
     void longLines_data();
     void longLines();
     void longLineNeedsLargerStack();
+    void sharedByThreads_data();
+    void sharedByThreads();
     void invalidPattern_data();
     void invalidPattern();
     void lineEndRefused_data();
@@ -183,6 +190,39 @@ void tst_RegexMatcher::windowCutInsideLine()
     QVERIFY(matcher);
     QCOMPARE(describe(window, textMatches(*matcher, window, 0, false)), expected);
     QCOMPARE(describe(window, byteMatches(*matcher, window, 0, false)), expected);
+}
+
+void tst_RegexMatcher::windowEndsInsideCharacter_data()
+{
+    QTest::addColumn<QString>("pattern");
+    QTest::addColumn<QString>("line");
+    QTest::addColumn<int>("cutBytes");
+    QTest::addColumn<QString>("expected");
+
+    QTest::newRow("two-byte character") << "\\S+" << "xy é" << 1 << "0:2";
+    QTest::newRow("three-byte character") << "[^ ]+" << "xy €" << 2 << "0:2";
+    QTest::newRow("four-byte character") << "." << "a😀" << 1 << "";
+    QTest::newRow("literal before the cut") << "key\\S*" << "key 😀" << 3 << "0:3";
+}
+
+// A window cut inside a long line may end inside a character: no match reaches into it.
+void tst_RegexMatcher::windowEndsInsideCharacter()
+{
+    QFETCH(QString, pattern);
+    QFETCH(QString, line);
+    QFETCH(int, cutBytes);
+    QFETCH(QString, expected);
+
+    const auto matcher = compiled(pattern, false);
+    QVERIFY(matcher);
+    const QByteArray window = line.toUtf8().chopped(cutBytes);
+    QStringList found;
+    for (MatchSpan span = matcher->findInBytes(window.constData(), size_t(window.size()), 0, false); span.found();
+         span = matcher->findInBytes(window.constData(), size_t(window.size()), size_t(matcher->nextSearchFrom(span)), false)) {
+        QVERIFY(span.start + span.length <= window.size());
+        found << QStringLiteral("%1:%2").arg(span.start).arg(span.length);
+    }
+    QCOMPARE(found.join(QLatin1Char(' ')), expected);
 }
 
 void tst_RegexMatcher::contextBeforeFrom_data()
@@ -306,6 +346,50 @@ void tst_RegexMatcher::longLineNeedsLargerStack()
     QCOMPARE(describe(text, textMatches(*matcher, text)), expected);
     QCOMPARE(describe(text, byteMatches(*matcher, text)), expected);
     QCOMPARE(matcher->abandonedLines(), 0);
+}
+
+void tst_RegexMatcher::sharedByThreads_data()
+{
+    QTest::addColumn<QString>("pattern");
+    QTest::addColumn<bool>("runaway");
+
+    QTest::newRow("literal leads") << "mutex_(lock|unlock)\\(&m\\d+" << false;
+    QTest::newRow("no literal") << "\\w+\\(&m\\d+" << false;
+    QTest::newRow("runaway line") << "(x+x+)+y|mutex_lock\\(&m\\d+" << true;
+}
+
+// One compiled matcher serves many threads at once; each finds what one thread alone finds,
+// and every runaway line is counted.
+void tst_RegexMatcher::sharedByThreads()
+{
+    QFETCH(QString, pattern);
+    QFETCH(bool, runaway);
+
+    QString text;
+    for (int i = 0; i < 300; ++i)
+        text += QStringLiteral("mutex_lock(&m%1); x\n").arg(i);
+    text += QString(30000, QLatin1Char('x')) + QStringLiteral(" y\n");
+    const auto matcher = compiled(pattern, false);
+    QVERIFY(matcher);
+    const QString alone = describe(text, byteMatches(*matcher, text));
+    QVERIFY(!alone.isEmpty());
+    const qint64 abandonedAlone = matcher->abandonedLines();
+    QCOMPARE(abandonedAlone > 0, runaway);
+
+    constexpr int Threads = 8;
+    std::vector<QString> results(Threads * 2);
+    std::vector<std::thread> threads;
+    for (int t = 0; t < Threads; ++t) {
+        threads.emplace_back([&, t] {
+            results[size_t(t) * 2] = describe(text, byteMatches(*matcher, text));
+            results[size_t(t) * 2 + 1] = describe(text, textMatches(*matcher, text));
+        });
+    }
+    for (std::thread &thread : threads)
+        thread.join();
+    for (const QString &result : results)
+        QCOMPARE(result, alone);
+    QCOMPARE(matcher->abandonedLines(), abandonedAlone * (1 + 2 * Threads));
 }
 
 void tst_RegexMatcher::invalidPattern_data()
