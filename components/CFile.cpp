@@ -34,7 +34,12 @@ public:
     WalkStep openRoot(Frame &root)
     {
         root.prefix = m_rootLength;
-        return !m_root.isEmpty() && m_folders.enterRoot(m_root, root.children) ? WalkStep::Enter : WalkStep::Next;
+        if (m_root.isEmpty())
+            return WalkStep::Next;
+        if (m_folders.enterRoot(m_root, root.children))
+            return WalkStep::Enter;
+        folderFailed(m_root);
+        return WalkStep::Next;
     }
     bool cancelled() const { return m_walker->Cancel(); }
     static bool atEnd(const Frame &folder) { return folder.next == folder.children.size(); }
@@ -57,7 +62,11 @@ public:
         m_path.append(FolderListing::separator());
         opened.prefix = m_path.size();
         // A folder that cannot be opened is skipped.
-        return m_folders.enter(m_path, child.name, opened.children) ? WalkStep::Enter : WalkStep::Next;
+        if (m_folders.enter(m_path, child.name, opened.children))
+            return WalkStep::Enter;
+        m_path.chop(1);
+        folderFailed(m_path);
+        return m_walker ? WalkStep::Next : WalkStep::Gone;
     }
 
     int finish(bool failed)
@@ -71,6 +80,12 @@ public:
     }
 
 private:
+    void folderFailed(const QString &path) const
+    {
+        if (m_walker && m_walker->folderFailed() && !m_walker->Cancel())
+            m_walker->folderFailed()(path);
+    }
+
     // A handler may destroy the walker; the walk then ends at once.
     QPointer<CFile> m_walker;
     const SharedWalkRule m_rule;

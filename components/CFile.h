@@ -6,6 +6,7 @@
 #include <QString>
 
 #include <atomic>
+#include <functional>
 #include <mutex>
 #include <vector>
 
@@ -43,6 +44,13 @@ public:
     bool Cancel() const { return m_Cancel.load(std::memory_order_relaxed); }
     void setCancel(bool cancel) { m_Cancel.store(cancel, std::memory_order_relaxed); }
 
+    // Told of each folder a walk could not open (the root too), with its path as the walk
+    // reports it, on the walking thread, after the folder's own entry; not once Cancel is set.
+    // No event: the handlers of ListProcess see the walk as without it. Set it between walks.
+    using FolderFailed = std::function<void(const QString &path)>;
+    void setFolderFailed(FolderFailed failed) { m_folderFailed = std::move(failed); }
+    const FolderFailed &folderFailed() const { return m_folderFailed; }
+
     // Walks synchronously on the calling thread. -1 when stopped by Cancel or when the
     // root does not exist or cannot be opened, 0 when the walk ran to its end. The end
     // event (an empty path, kind End) is raised in every case, also after a stop.
@@ -70,4 +78,5 @@ private:
     std::atomic<bool> m_Cancel = false;
     mutable std::mutex m_RuleLock; // guards only the copy and the swap of m_Rule
     SharedWalkRule m_Rule;
+    FolderFailed m_folderFailed;
 };

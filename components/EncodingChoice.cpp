@@ -151,4 +151,9 @@ TextFormat choose(QByteArrayView head, QByteArrayView sample)
     return format;
 }
 
+bool isFallback(const TextFormat &format)
+{
+    return format.guessed && format.encoding == "ISO-8859-1";
+}
+
 } // namespace EncodingChoice

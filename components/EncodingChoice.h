@@ -35,4 +35,8 @@ qsizetype sampleStart(QByteArrayView bytes);
 // the end of the file; empty when the text is all ASCII). lineEnd is left at its default.
 TextFormat choose(QByteArrayView head, QByteArrayView sample);
 
+// True for the format choose() falls back on when it cannot tell a legacy text's encoding:
+// ISO-8859-1, as a guess (a binary file's ISO-8859-1 is no guess).
+bool isFallback(const TextFormat &format);
+
 } // namespace EncodingChoice

@@ -26,6 +26,17 @@ bool list(const QString &folder, std::vector<CFile::Entry> &entries, bool follow
 int kindOf(unsigned long attributes, unsigned long tag, const std::function<bool()> &opensAsFile);
 #endif
 
+// What an entry listed as Other leads to, looked up at path now (links followed): a folder
+// (a link to one; on Windows a junction or mount point too), nothing (a dangling link, a link
+// loop, an entry gone since), or something else (a FIFO, socket or device).
+enum class OtherKind { FolderLink, Dangling, Special };
+OtherKind otherKindOf(const QString &path);
+
+// True when path is longer than the system lets a file be opened or a folder be listed by.
+// Never on POSIX, where the walk opens each folder inside the one above and long paths are
+// reached a piece at a time; on Windows, beyond what an extended-length path holds.
+bool beyondPathLimit(const QString &path);
+
 // The separator the walk puts between a folder and its entries.
 QChar separator();
 // folder with a separator at its end.

@@ -165,6 +165,19 @@ bool list(const QString &folder, std::vector<CFile::Entry> &entries, bool follow
     return listSorted(folder, entries, followLink);
 }
 
+OtherKind otherKindOf(const QString &path)
+{
+    struct stat st;
+    if (NativePath::stat(NativePath::toNative(path), st) != 0)
+        return OtherKind::Dangling;
+    return S_ISDIR(st.st_mode) ? OtherKind::FolderLink : OtherKind::Special;
+}
+
+bool beyondPathLimit(const QString &)
+{
+    return false;
+}
+
 QChar separator()
 {
     return QLatin1Char('/');

@@ -141,6 +141,24 @@ bool list(const QString &folder, std::vector<CFile::Entry> &entries, bool follow
     return true;
 }
 
+OtherKind otherKindOf(const QString &path)
+{
+    // A reparse point without the folder flag that does not open as a file leads nowhere
+    // (kindOf); one with it is a link, junction or mount point, whatever it names.
+    const DWORD attributes = ::GetFileAttributesW(wide(NativePath::toWin32Long(path)));
+    if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY))
+        return OtherKind::FolderLink;
+    return OtherKind::Dangling;
+}
+
+bool beyondPathLimit(const QString &path)
+{
+    // An extended-length path holds 32767 units with its terminating NUL; a folder is listed
+    // by its path and "\*".
+    constexpr qsizetype longest = 32767 - 1 - 2;
+    return NativePath::toWin32Long(path).size() > longest;
+}
+
 QChar separator()
 {
     return QLatin1Char('\\');

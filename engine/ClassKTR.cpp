@@ -4,6 +4,7 @@
 #include "CPathSplit.h"
 #include "CTextFile.h"
 #include "CWildCard.h"
+#include "EncodingChoice.h"
 #include "FolderListing.h"
 #include "LookAheadPipeline.h"
 #include "LookAheadRun.h"
@@ -14,6 +15,7 @@
 
 #include <algorithm>
 #include <limits>
+#include <utility>
 
 namespace {
 
@@ -23,13 +25,29 @@ int saturated(qint64 value)
     return int(std::min<qint64>(value, std::numeric_limits<int>::max()));
 }
 
+// An entry's path split as the walk's rule takes it.
+struct EntryParts
+{
+    QStringView folder;
+    QStringView name;
+};
+
+EntryParts entryParts(const QString &path, const QString &root)
+{
+    const qsizetype nameStart = FolderListing::nameStart(path);
+    const qsizetype rootLength = FolderListing::withSeparatorLength(root);
+    return {WalkRule::relativeFolder(path, rootLength, nameStart), QStringView(path).mid(nameStart)};
+}
+
 } // namespace
 
 ClassKTR::ClassKTR(QObject *parent)
     : QObject(parent)
+    , m_skipped(std::make_shared<SkippedEntries>())
 {
     CF_D = new CFile(this);
     connect(CF_D, &CFile::ListProcess, this, &ClassKTR::CF_D_ListProcess);
+    CF_D->setFolderFailed([this](const QString &path) { noteFolderFailed(path); });
     Matcher = std::make_unique<CWildCard>();
     Matcher->setOption(true);
 }
@@ -128,15 +146,85 @@ bool ClassKTR::LookAhead() const
 int ClassKTR::Run()
 {
     m_abandonedBefore = currentKey().matcher().abandonedLines();
-    if (!m_LookAhead)
-        return CF_D->Run();
-    m_endedAhead.clear(); // their workers are long gone by now
+    // This Run's skips outlive a Run started from inside its events, which shows its own.
+    const std::shared_ptr<SkippedEntries> skipped = std::make_shared<SkippedEntries>();
+    m_skipped = skipped;
+    SkippedEntries *const outer = std::exchange(m_skipping, skipped.get());
     QPointer<ClassKTR> self(this);
-    LookAheadRun run(*this);
-    const int result = run.run();
-    if (self)
-        m_endedAhead.push_back(run.takePipeline());
+    int result = -1;
+    if (!m_LookAhead) {
+        result = CF_D->Run();
+    } else {
+        m_endedAhead.clear(); // their workers are long gone by now
+        LookAheadRun run(*this);
+        result = run.run();
+        if (self)
+            m_endedAhead.push_back(run.takePipeline());
+    }
+    if (self) {
+        m_skipping = outer;
+        m_skipped = skipped;
+    }
     return result;
+}
+
+bool ClassKTR::readWhole(const QString &path, QString &text, bool &decodedByFallback)
+{
+    if (!Reader)
+        Reader = std::make_unique<CTextFile>();
+    Reader->setPath(path);
+    const bool ok = Reader->ReadText(text);
+    decodedByFallback = ok && EncodingChoice::isFallback(Reader->format());
+    return ok;
+}
+
+bool ClassKTR::recordingSkips() const
+{
+    return m_skipping && !CF_D->Cancel();
+}
+
+void ClassKTR::noteFolderFailed(const QString &path)
+{
+    if (recordingSkips())
+        m_skipping->add(path, FolderListing::beyondPathLimit(path) ? SkipReason::PathTooLong : SkipReason::FolderNotOpened);
+}
+
+void ClassKTR::noteFileRead(const QString &path, bool readOk, bool decodedByFallback)
+{
+    if (!recordingSkips())
+        return;
+    if (!readOk)
+        m_skipping->add(path, FolderListing::beyondPathLimit(path) ? SkipReason::PathTooLong : SkipReason::FileNotRead);
+    else if (decodedByFallback)
+        m_skipping->add(path, SkipReason::DecodedByFallback);
+}
+
+void ClassKTR::noteOther(const QString &path)
+{
+    if (!recordingSkips())
+        return;
+    // Skipped only when the search would have read it: as a file by its name, as a folder by
+    // the folders it enters. What it is decides which of the two counts.
+    const SharedWalkRule rule = CF_D->rule();
+    const EntryParts parts = entryParts(path, CF_D->Path());
+    const bool asFile = rule->takeFile(parts.folder, parts.name);
+    const bool asFolder = rule->enterFolder(parts.folder, parts.name);
+    if (!asFile && !asFolder)
+        return;
+    switch (FolderListing::otherKindOf(path)) {
+    case FolderListing::OtherKind::FolderLink:
+        if (asFolder)
+            m_skipping->add(path, SkipReason::FolderLink);
+        break;
+    case FolderListing::OtherKind::Dangling:
+        if (asFile)
+            m_skipping->add(path, SkipReason::BrokenLink);
+        break;
+    case FolderListing::OtherKind::Special:
+        if (asFile)
+            m_skipping->add(path, SkipReason::SpecialFile);
+        break;
+    }
 }
 
 const SearchKey &ClassKTR::currentKey()
@@ -157,17 +245,19 @@ void ClassKTR::CF_D_ListProcess(const QString &vstrPath, int venmPathType, bool 
         return;
     if (venmPathType == CFile::File) {
         if (isNameMatch(vstrPath)) {
-            if (!Reader)
-                Reader = std::make_unique<CTextFile>();
-            Reader->setPath(vstrPath);
             QString text;
-            // A file too large to hold is skipped like an unreadable one (ReadText says false).
-            if (Reader->ReadText(text)) {
+            bool decodedByFallback = false;
+            // A file too large to hold is skipped like an unreadable one.
+            const bool readOk = readWhole(vstrPath, text, decodedByFallback);
+            if (readOk) {
                 TextHitSource hits(text);
                 if (!reportHits(hits, vstrPath))
                     return;
             }
+            noteFileRead(vstrPath, readOk, decodedByFallback);
         }
+    } else if (venmPathType == CFile::Other) {
+        noteOther(vstrPath);
     } else if (venmPathType == CFile::End) {
         if (!reportEnd())
             return;
@@ -185,10 +275,8 @@ bool ClassKTR::beginEntry()
 bool ClassKTR::isNameMatch(const QString &vstrPath)
 {
     // The walk's rule, asked with the parts of the path the walk reported.
-    const qsizetype nameStart = FolderListing::nameStart(vstrPath);
-    const qsizetype rootLength = FolderListing::withSeparatorLength(CF_D->Path());
-    return CF_D->rule()->takeFile(WalkRule::relativeFolder(vstrPath, rootLength, nameStart),
-                                  QStringView(vstrPath).mid(nameStart));
+    const EntryParts parts = entryParts(vstrPath, CF_D->Path());
+    return CF_D->rule()->takeFile(parts.folder, parts.name);
 }
 
 bool ClassKTR::reportHits(HitSource &hits, const QString &vstrPath)

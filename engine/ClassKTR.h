@@ -1,6 +1,7 @@
 #pragma once
 
 #include "SearchKey.h"
+#include "SkippedEntries.h"
 
 #include <QObject>
 #include <QString>
@@ -45,6 +46,12 @@ public:
     // The length, in UTF-16 code units, of the occurrence that the ListProcess being raised
     // reports (its vlngHitLen is the occurrence's 1-based position in the file's text).
     int HitLength() const;
+    // What the last Run did not read (during a Run: so far), in walk order, by reason: folders
+    // it could not open, files it could not read, FIFOs, sockets and devices, links to folders
+    // and links that lead nowhere, paths too long, and files read in the encoding choice's
+    // fallback. Only what the search asked for: a file the wildcard leaves out is no skip.
+    // A stopped search holds what it skipped before the stop. Begins empty at every Run.
+    const SkippedEntries &skipped() const { return *m_skipped; }
 
     // Walks synchronously, raising the events below; the walker's result (-1: stopped or failed).
     int Run();
@@ -81,6 +88,15 @@ private:
     bool reportEnd();
     bool endEntry();
     bool pendingMessagesDue();
+    // Reads a file whole, as the walk on this thread alone scans it; false when it cannot
+    // (also for a file too large to hold).
+    bool readWhole(const QString &path, QString &text, bool &decodedByFallback);
+    // The skips of the Run being walked, each told at its turn in the walk and not once a stop
+    // was asked for (what was found after it is not told either way).
+    void noteFolderFailed(const QString &path);
+    void noteFileRead(const QString &path, bool readOk, bool decodedByFallback);
+    void noteOther(const QString &path);
+    bool recordingSkips() const;
     // The keyword and compare mode as they stand now, prepared for scanning.
     const SearchKey &currentKey();
 
@@ -99,6 +115,10 @@ private:
     int m_hitLength = 0; // of the occurrence ListProcess reports
     quint64 m_keyAt = ~quint64(0); // the count m_key was made at
     unsigned m_pendingSteps = 0;
+    // The skips of the last Run begun (shown), and of the Run being walked (told): they differ
+    // while a Run started from inside another's event is over and the other one goes on.
+    std::shared_ptr<SkippedEntries> m_skipped;
+    SkippedEntries *m_skipping = nullptr;
     // The look-ahead of searches that ended, whose workers may still be leaving a step (a
     // listing of a huge folder) when Run returns: joined at the next Run or at the end.
     std::vector<std::unique_ptr<LookAheadPipeline>> m_endedAhead;

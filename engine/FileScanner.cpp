@@ -2,6 +2,7 @@
 
 #include "ChunkReader.h"
 #include "DecodedSearch.h"
+#include "EncodingChoice.h"
 #include "FileReading.h"
 #include "FormatProbe.h"
 
@@ -260,6 +261,7 @@ void FileScanner::startTextSearch()
         fail();
         return;
     }
+    m_decodedByFallback = EncodingChoice::isFallback(choice->format);
     m_textSearch = std::make_unique<DecodedSearch>(m_file, choice->textStart, m_fileSize, choice->format, m_key);
     if (whole)
         m_textSearch->adoptWhole(std::move(m_buffer), m_windowSize);

@@ -40,6 +40,9 @@ public:
     bool step(HitBatch &hits);
     // false when the file could not be opened or read; no occurrences then.
     bool readOk() const { return m_readOk; }
+    // True when the file was decoded in the encoding choice's fallback, which could not tell
+    // its encoding (EncodingChoice::isFallback).
+    bool decodedByFallback() const { return m_decodedByFallback; }
     // The memory the scan holds now: read buffers, decoded text, occurrences held back.
     qint64 bytesHeld() const;
 
@@ -80,6 +83,7 @@ private:
     SearchKey m_key;
     Phase m_phase = Phase::Open;
     bool m_readOk = true;
+    bool m_decodedByFallback = false;
     FileReading::Handle m_file = FileReading::NoFile;
     qint64 m_fileSize = 0; // as the file system gave it when opened
 

@@ -31,6 +31,7 @@ bool JobHitSource::takeBatch()
     }
     if (wait == LookAheadPipeline::Wait::Ready)
         wait = m_pipeline.takeHits(*m_job, m_batch, m_done);
+    m_complete = wait == LookAheadPipeline::Wait::Ready && m_done;
     if (wait == LookAheadPipeline::Wait::Gone)
         m_gaveUp = true;
     if (wait != LookAheadPipeline::Wait::Ready)
@@ -41,8 +42,12 @@ bool JobHitSource::takeBatch()
 bool JobHitSource::next(const SearchKey &key, Hit &hit)
 {
     if (!m_fallback && !(key == m_aheadKey)) {
+        if (m_readAgainTried && !m_readAgainOk)
+            return false;
         QString text;
-        if (!m_readAgain(m_job->path, text))
+        m_readAgainTried = true;
+        m_readAgainOk = m_readAgain(m_job->path, text, m_readAgainFallback);
+        if (!m_readAgainOk)
             return false;
         m_fallback.emplace(text, m_from);
     }

@@ -19,8 +19,9 @@ class LookAheadPipeline;
 class JobHitSource : public HitSource
 {
 public:
-    // Reads a file's text the way the sequential scan does; false when it cannot.
-    using ReadAgain = std::function<bool(const QString &path, QString &text)>;
+    // Reads a file's text the way the sequential scan does, and tells whether it was decoded
+    // in the encoding choice's fallback; false when it cannot.
+    using ReadAgain = std::function<bool(const QString &path, QString &text, bool &decodedByFallback)>;
     JobHitSource(LookAheadPipeline &pipeline, const std::shared_ptr<LookAheadJob> &job, const SearchKey &aheadKey,
                  const ReadAgain &readAgain);
     ~JobHitSource() override;
@@ -29,6 +30,11 @@ public:
     bool next(const SearchKey &key, Hit &hit) override;
     // The look-ahead asked to give up (the engine is gone).
     bool gaveUp() const { return m_gaveUp; }
+    // Once next gave false: the whole file was read (no stop came first), and then whether it
+    // could be read and was decoded in the encoding choice's fallback.
+    bool finished() const { return m_readAgainTried || m_complete; }
+    bool readOk() const { return m_readAgainTried ? m_readAgainOk : m_job->readOk; }
+    bool decodedByFallback() const { return m_readAgainTried ? m_readAgainFallback : m_job->decodedByFallback; }
 
 private:
     bool takeBatch();
@@ -42,6 +48,10 @@ private:
     size_t m_index = 0;
     bool m_done = false;
     bool m_gaveUp = false;
+    bool m_complete = false; // the look-ahead's scan ran to the file's end
+    bool m_readAgainTried = false;
+    bool m_readAgainOk = false;
+    bool m_readAgainFallback = false;
     qsizetype m_from = 0; // where the next search begins, 0-based
     std::optional<TextHitSource> m_fallback;
 };

@@ -296,6 +296,7 @@ void LookAheadPipeline::scan(LookAheadJob &job, const SearchKey &key)
         }
         if (!more) {
             job.readOk = job.scanner->readOk();
+            job.decodedByFallback = job.scanner->decodedByFallback();
             job.scanner.reset();
             rechargeScan(job, found);
             job.scanCharged = 0; // what is charged is the occurrences' now
@@ -593,6 +594,7 @@ Wait LookAheadPipeline::scanHere(LookAheadJob &job, HitBatch &hits, bool &done)
     done = !more;
     if (done) {
         job.readOk = job.scanner->readOk();
+        job.decodedByFallback = job.scanner->decodedByFallback();
         job.scanner.reset();
         job.state = State::Done;
     }

@@ -1,7 +1,6 @@
 #include "LookAheadRun.h"
 
 #include "CFile.h"
-#include "CTextFile.h"
 #include "ClassKTR.h"
 #include "JobHitSource.h"
 #include "LookAheadPipeline.h"
@@ -16,11 +15,8 @@ LookAheadRun::LookAheadRun(ClassKTR &engine)
     : m_engine(engine)
     , m_alive(&engine)
 {
-    m_readAgain = [this](const QString &path, QString &text) {
-        if (!m_engine.Reader)
-            m_engine.Reader = std::make_unique<CTextFile>();
-        m_engine.Reader->setPath(path);
-        return m_engine.Reader->ReadText(text); // false also for a file too large to hold
+    m_readAgain = [this](const QString &path, QString &text, bool &decodedByFallback) {
+        return m_engine.readWhole(path, text, decodedByFallback);
     };
 }
 
@@ -54,7 +50,10 @@ public:
             return WalkStep::Gone;
         if (wait == Wait::Stopped)
             return WalkStep::Stop;
-        return root.listing->listOk ? WalkStep::Enter : WalkStep::Next;
+        if (root.listing->listOk)
+            return WalkStep::Enter;
+        m_run.m_engine.noteFolderFailed(root.listing->path);
+        return WalkStep::Next;
     }
     bool cancelled() const { return m_run.m_engine.Cancel(); }
     static bool atEnd(const Frame &folder) { return folder.next == folder.listing->children.size(); }
@@ -79,6 +78,7 @@ public:
         opened.listing = m_pipeline.listedAtTurn(child.job);
         if (opened.listing->listOk)
             return WalkStep::Enter;
+        m_run.m_engine.noteFolderFailed(child.job->path);
         drop(std::move(opened.listing));
         return WalkStep::Next;
     }
@@ -145,5 +145,10 @@ bool LookAheadRun::replayEntry(const LookAheadJob &listing, const LookAheadJob::
 bool LookAheadRun::reportScan(const QString &path, const std::shared_ptr<LookAheadJob> &job)
 {
     JobHitSource hits(*m_pipeline, job, m_pipeline->key(), m_readAgain);
-    return m_engine.reportHits(hits, path) && !hits.gaveUp();
+    if (!m_engine.reportHits(hits, path) || hits.gaveUp())
+        return false;
+    // A file cut short by a stop is not judged: its scan may not have reached what tells.
+    if (hits.finished())
+        m_engine.noteFileRead(path, hits.readOk(), hits.decodedByFallback());
+    return true;
 }
