@@ -349,8 +349,10 @@ void tst_ResultExport::failedExportLeavesFileAsItWas()
     const QList<QByteArray> entriesBefore = FaultFiles::entryNames(folder);
     const ResultExport::Outcome outcome = ResultExport::exportToFile(rows, target);
     QVERIFY(!outcome.ok());
+    // The system's words: those of Linux here.
+    const QString expectedReason = withPath(reason, target);
 #ifdef Q_OS_LINUX
-    QCOMPARE(outcome.reason, withPath(reason, target));
+    QCOMPARE(outcome.reason, expectedReason);
 #endif
     QVERIFY(!outcome.reason.isEmpty());
     QCOMPARE(FaultFiles::entryNames(folder), entriesBefore);
