@@ -6,6 +6,7 @@
 #include "FaultFiles.h"
 #include "NativePath.h"
 #include "SkippedEntries.h"
+#include "WalkFixtures.h"
 
 #include <QDir>
 #include <QFile>
@@ -218,6 +219,11 @@ class tst_skipped : public QObject
 
 private slots:
     void collectorBound();
+    void keywordChanged_data();
+    void keywordChanged();
+#ifdef Q_OS_WIN
+    void windowsLinks();
+#endif
 #ifdef Q_OS_UNIX
     void everyKind();
     void notSkipped_data();
@@ -249,6 +255,71 @@ void tst_skipped::collectorBound()
     QVERIFY(skipped.entries().empty());
     QCOMPARE(skipped.count(SkipReason::FileNotRead), 0);
 }
+
+void tst_skipped::keywordChanged_data()
+{
+    QTest::addColumn<bool>("lookAhead");
+    QTest::newRow("sequential") << false;
+    QTest::newRow("look-ahead") << true;
+}
+
+// A keyword changed by a handler at the first occurrence: the look-ahead's scans no longer
+// hold, the file being reported is read again and the rest is read at its turn. The files
+// read by the fallback are told all the same.
+void tst_skipped::keywordChanged()
+{
+    QFETCH(bool, lookAhead);
+    QTemporaryDir tmp;
+    const QString root = tmp.path();
+    QVERIFY(putFile(root + QStringLiteral("/1-legacy.txt"), Untellable + Untellable));
+    QVERIFY(putFile(root + QStringLiteral("/2-plain.txt"), "kw\n"));
+    QVERIFY(putFile(root + QStringLiteral("/3-legacy.txt"), Untellable));
+
+    ClassKTR engine;
+    engine.setPath(root);
+    engine.setKeyWord(QStringLiteral("kw"));
+    engine.setLookAhead(lookAhead);
+    QStringList hitPaths;
+    QObject::connect(&engine, &ClassKTR::ListProcess, [&](int, int, int, const QString &, const QString &path, bool &) {
+        if (path.isEmpty())
+            return;
+        hitPaths << path.mid(root.size() + 1);
+        engine.setKeyWord(QStringLiteral("k"));
+    });
+    QCOMPARE(engine.Run(), 0);
+    QCOMPARE(hitPaths, (QStringList{QStringLiteral("1-legacy.txt"), QStringLiteral("1-legacy.txt"),
+                                    QStringLiteral("2-plain.txt"), QStringLiteral("3-legacy.txt")}));
+    const Outcome outcome = parse(report(engine, root, 0, {}));
+    const QStringList skips = {skip(QStringLiteral("1-legacy.txt"), SkipReason::DecodedByFallback),
+                               skip(QStringLiteral("3-legacy.txt"), SkipReason::DecodedByFallback)};
+    QCOMPARE(outcome.skips, skips);
+    QCOMPARE(outcome.counts, countsOf(skips));
+}
+
+#ifdef Q_OS_WIN
+// Links to folders, junctions and links that lead nowhere: none is followed, each is told.
+void tst_skipped::windowsLinks()
+{
+    QTemporaryDir tmp;
+    const QString root = WalkFixtures::native(tmp.filePath(QStringLiteral("root")));
+    const WalkFixtures::RemovedAtEnd removed(root);
+    QVERIFY(putFile(root + QStringLiteral("\\sub\\a.txt"), "kw\n"));
+    QVERIFY(WalkFixtures::makeLink(root + QStringLiteral("\\dangling.txt"), QStringLiteral("nowhere.txt"), false));
+    QVERIFY(WalkFixtures::makeLink(root + QStringLiteral("\\link"), QStringLiteral("sub"), true));
+    QStringList skips = {skip(QStringLiteral("dangling.txt"), SkipReason::BrokenLink),
+                         skip(QStringLiteral("link"), SkipReason::FolderLink)};
+    if (!WalkFixtures::underWine()) {
+        QVERIFY(WalkFixtures::makeJunction(root + QStringLiteral("\\junction"), root + QStringLiteral("\\sub")));
+        skips.insert(1, skip(QStringLiteral("junction"), SkipReason::FolderLink));
+    }
+    for (const bool lookAhead : {false, true}) {
+        const Outcome outcome = parse(search(root, QStringLiteral("*.txt"), lookAhead));
+        QCOMPARE(outcome.skips, skips);
+        QCOMPARE(outcome.counts, countsOf(skips));
+        QCOMPARE(outcome.hits, QStringList{QStringLiteral("sub\\a.txt")});
+    }
+}
+#endif
 
 #ifdef Q_OS_UNIX
 // A tree with one entry of every kind the search skips, beside entries it reads although
