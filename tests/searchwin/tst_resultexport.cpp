@@ -152,6 +152,21 @@ void tst_ResultExport::exportedBytes_data()
         "/r/j\\k.c:1:1:\\ \x01 \x1f \b \f \x7f int\n",
         "/r/j\\k.c,1,1,\\ \x01 \x1f \b \f \x7f int\r\n",
         R"({"path":"/r/j\\k.c","line":1,"column":1,"text":"\\ \u0001 \u001f \b \f )" "\x7f" R"( int"})" "\n");
+    // The most each format writes for a character: a JSON escape, a doubled quote, two bytes of
+    // Latin-1 beyond ASCII.
+    // (stored as UTF-16 for its last character)
+    add("a line of control characters", {{0, 1, QString(300, QChar(0x1f)) + QChar(0x65e5), QStringLiteral("/r/c.c")}},
+        "/r/c.c:1:1:" + QByteArray(300, '\x1f') + "\xE6\x97\xA5\n",
+        "/r/c.c,1,1," + QByteArray(300, '\x1f') + "\xE6\x97\xA5\r\n",
+        R"({"path":"/r/c.c","line":1,"column":1,"text":")" + QByteArray("\\u001f").repeated(300) + "\xE6\x97\xA5\"}\n");
+    add("a line of quotes only", {{0, 1, QString(300, QLatin1Char('"')), QStringLiteral("/r/q.c")}},
+        "/r/q.c:1:1:" + QByteArray(300, '"') + "\n",
+        "/r/q.c,1,1,\"" + QByteArray(600, '"') + "\"\r\n",
+        R"({"path":"/r/q.c","line":1,"column":1,"text":")" + QByteArray("\\\"").repeated(300) + "\"}\n");
+    add("a line of Latin-1 letters beyond ASCII", {{0, 1, QString(300, QChar(0xff)), QStringLiteral("/r/l.c")}},
+        "/r/l.c:1:1:" + QByteArray("\xC3\xBF").repeated(300) + "\n",
+        "/r/l.c,1,1," + QByteArray("\xC3\xBF").repeated(300) + "\r\n",
+        R"({"path":"/r/l.c","line":1,"column":1,"text":")" + QByteArray("\xC3\xBF").repeated(300) + "\"}\n");
     add("numbers without padding", {{123455, 1234567, QStringLiteral("int"), QStringLiteral("/r/n.c")}},
         "/r/n.c:123456:1234567:int\n",
         "/r/n.c,123456,1234567,int\r\n",
