@@ -17,7 +17,7 @@ enum class ResultFormat { Text, Csv, JsonLines };
 
 // Appends result rows in one format to a byte string. Rows of one file share its path and hits
 // on one line share the line's text, so the encoded path and line text of the last row are
-// kept for the next.
+// kept for the next: an encoder serves one ResultRows while it does not change.
 class ResultRowEncoder
 {
 public:
