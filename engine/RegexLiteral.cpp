@@ -170,6 +170,36 @@ private:
     const QString &m_p;
 };
 
+// The first index outside character classes where test(index, quoted) holds (quoted: inside
+// \Q...\E), -1 when none. An escape is tested at its backslash and stepped over whole.
+template <class Test>
+qsizetype firstOutsideClasses(const QString &pattern, Test test)
+{
+    const Skipper skip(pattern);
+    for (qsizetype i = 0; i < pattern.size();) {
+        const char16_t c = skip.at(i);
+        if (c == u'[') {
+            const std::optional<qsizetype> end = skip.classEnd(i);
+            if (!end)
+                return -1;
+            i = *end;
+        } else if (c == u'\\' && skip.at(i + 1) == u'Q') {
+            const qsizetype end = pattern.indexOf(QLatin1String("\\E"), i + 2);
+            const qsizetype stop = end < 0 ? pattern.size() : end;
+            for (qsizetype k = i + 2; k < stop; ++k) {
+                if (test(k, true))
+                    return k;
+            }
+            i = end < 0 ? stop : end + 2;
+        } else {
+            if (test(i, false))
+                return i;
+            i += c == u'\\' ? 2 : 1;
+        }
+    }
+    return -1;
+}
+
 // A recursive descent over the pattern that follows literals, groups, alternatives and
 // quantifiers. A run is a stretch of literal characters that every match of its sequence
 // holds one after the other; the best run or group of a sequence is its candidate.
@@ -479,34 +509,27 @@ QList<Literal> requiredLiterals(const QString &pattern, bool caseless)
 
 qsizetype lineEndNamed(const QString &pattern)
 {
-    const Skipper skip(pattern);
-    for (qsizetype i = 0; i < pattern.size();) {
-        const char16_t c = skip.at(i);
+    return firstOutsideClasses(pattern, [&](qsizetype i, bool quoted) {
+        const char16_t c = pattern.at(i).unicode();
         if (c == u'\n' || c == u'\r')
-            return i;
-        if (c == u'[') {
-            const std::optional<qsizetype> end = skip.classEnd(i);
-            if (!end)
-                return -1;
-            i = *end;
-        } else if (c == u'\\' && skip.at(i + 1) == u'Q') {
-            const qsizetype end = pattern.indexOf(QLatin1String("\\E"), i + 2);
-            const qsizetype stop = end < 0 ? pattern.size() : end;
-            for (qsizetype k = i + 2; k < stop; ++k) {
-                if (skip.at(k) == u'\n' || skip.at(k) == u'\r')
-                    return k;
-            }
-            i = end < 0 ? stop : end + 2;
-        } else if (c == u'\\') {
-            const char16_t e = skip.at(i + 1);
-            if (e == u'n' || e == u'r' || e == u'R')
-                return i;
-            i += 2;
-        } else {
-            ++i;
-        }
-    }
-    return -1;
+            return true;
+        if (quoted || c != u'\\' || i + 1 >= pattern.size())
+            return false;
+        const char16_t e = pattern.at(i + 1).unicode();
+        return e == u'n' || e == u'r' || e == u'R';
+    });
+}
+
+bool looksPastItsEnd(const QString &pattern)
+{
+    const auto startsWith = [&](qsizetype i, const char *text) { return QStringView(pattern).mid(i).startsWith(QLatin1String(text)); };
+    return firstOutsideClasses(pattern, [&](qsizetype i, bool quoted) {
+               if (quoted)
+                   return false;
+               return startsWith(i, "(?=") || startsWith(i, "(?!") || startsWith(i, "(?(") || startsWith(i, "(*")
+                      || startsWith(i, "\\z") || startsWith(i, "\\Z");
+           })
+           >= 0;
 }
 
 } // namespace RegexLiteral

@@ -26,4 +26,8 @@ QList<Literal> requiredLiterals(const QString &pattern, bool caseless);
 // pattern is refused rather than left to find less than it says.
 qsizetype lineEndNamed(const QString &pattern);
 
+// Whether a match of pattern may depend on what follows its line: a lookahead, a condition,
+// \z or \Z, a verb. Such a pattern is matched against each line alone.
+bool looksPastItsEnd(const QString &pattern);
+
 } // namespace RegexLiteral

@@ -161,6 +161,8 @@ struct Side
     typename P::MatchContext *context = nullptr;
     // What a match must hold, when that narrows the search.
     std::optional<typename P::Needles> needles;
+    // Each line is a subject of its own (a lookahead must not see past its line's end).
+    bool linesAlone = false;
 
     Side() = default;
     Side(const Side &) = delete;
@@ -254,7 +256,13 @@ public:
 
     MatchSpan find(size_t from)
     {
-        return m_side.needles ? findByNeedles(from) : findByPieces(from);
+        if (m_side.needles)
+            return findByNeedles(from);
+        if (m_side.linesAlone) {
+            size_t pos = from;
+            return findLineByLine(from, m_n, pos);
+        }
+        return findByPieces(from);
     }
 
 private:
@@ -557,6 +565,7 @@ std::shared_ptr<const RegexMatcher> RegexMatcher::compile(const QString &pattern
     setLimits(compiled->text.context);
     setLimits(compiled->bytes.context);
 
+    compiled->bytes.linesAlone = compiled->text.linesAlone = RegexLiteral::looksPastItsEnd(pattern);
     const QList<RegexLiteral::Literal> literals = RegexLiteral::requiredLiterals(pattern, caseless);
     const bool longEnough = !literals.isEmpty() && std::all_of(literals.begin(), literals.end(), [](const RegexLiteral::Literal &l) {
         return l.text.toUtf8().size() >= ShortestNeedle;

@@ -146,6 +146,9 @@ void tst_RegexMatcher::matches_data()
     row("caseless literal non-ASCII", "étude", true, "ÉTUDE \u00C9tude", "0:ÉTUDE 6:Étude");
     row("alternation each literal", "foo_bar|baz_qux", false, "baz_qux x\nfoo_bar baz_qux", "0:baz_qux 10:foo_bar 18:baz_qux");
     row("two-byte literal", "[a-z]+_t\\b", false, "size_t x_t\nuint_tx a_t", "0:size_t 7:x_t 19:a_t");
+    row("lookahead sees only its line", "\\((?=[^a])", false, "(\r(b", "2:(");
+    row("negative lookahead sees only its line", "a(?!\\s*b)", false, "a\nb a", "0:a 4:a");
+    row("subject end is the line end", "a\\z", false, "a\r\nba", "0:a 4:a");
     row("literal inside lookahead only", "(?=abc)a", false, "abd abc", "4:a");
 }
 
