@@ -306,15 +306,16 @@ void tst_skipped::windowsLinks()
     QVERIFY(putFile(root + QStringLiteral("\\sub\\a.txt"), "kw\n"));
     QVERIFY(WalkFixtures::makeLink(root + QStringLiteral("\\dangling.txt"), QStringLiteral("nowhere.txt"), false));
     QVERIFY(WalkFixtures::makeLink(root + QStringLiteral("\\link"), QStringLiteral("sub"), true));
-    QStringList skips = {skip(QStringLiteral("dangling.txt"), SkipReason::BrokenLink),
-                         skip(QStringLiteral("link"), SkipReason::FolderLink)};
+    QStringList skips = {skip(QStringLiteral("link"), SkipReason::FolderLink)};
+    // Wine lists no dangling link at all, and makes no junction.
     if (!WalkFixtures::underWine()) {
         QVERIFY(WalkFixtures::makeJunction(root + QStringLiteral("\\junction"), root + QStringLiteral("\\sub")));
-        skips.insert(1, skip(QStringLiteral("junction"), SkipReason::FolderLink));
+        skips.prepend(skip(QStringLiteral("junction"), SkipReason::FolderLink));
+        skips.prepend(skip(QStringLiteral("dangling.txt"), SkipReason::BrokenLink));
     }
     for (const bool lookAhead : {false, true}) {
         const Outcome outcome = parse(search(root, QStringLiteral("*.txt"), lookAhead));
-        QCOMPARE(outcome.skips, skips);
+        QVERIFY2(outcome.skips == skips, qPrintable(outcome.skips.join(u'\n')));
         QCOMPARE(outcome.counts, countsOf(skips));
         QCOMPARE(outcome.hits, QStringList{QStringLiteral("sub\\a.txt")});
     }
