@@ -14,7 +14,95 @@ namespace {
 constexpr int BreakBeforeProperty = QTextFormat::UserProperty + 0x4b54;
 constexpr int BreakAfterProperty = QTextFormat::UserProperty + 0x4b55;
 
+// A line end inside a packed block.
+constexpr QChar LineSeparator(0x2028);
+
+qsizetype packedAboveCharacters = qsizetype(1) << 20;
+
 } // namespace
+
+qsizetype FileTextDocument::packedAbove()
+{
+    return packedAboveCharacters;
+}
+
+void FileTextDocument::setPackedAbove(qsizetype characters)
+{
+    packedAboveCharacters = characters;
+}
+
+QString FileTextDocument::packed(const QString &text) const
+{
+    QString out;
+    out.reserve(text.size());
+    int lines = 0;
+    qsizetype blockStart = 0;
+    qsizetype copied = 0;
+    for (qsizetype i = 0; i < text.size();) {
+        const int n = breakLength(text, i);
+        if (n == 0) {
+            ++i;
+            continue;
+        }
+        out += QStringView(text).sliced(copied, i - copied);
+        const QStringView lineEnd = QStringView(text).sliced(i, n);
+        if (++lines < PackedLines && out.size() - blockStart < PackedCharacters && lineEnd == m_lineEnd) {
+            out += LineSeparator;
+        } else {
+            out += lineEnd;
+            lines = 0;
+            blockStart = out.size();
+        }
+        i += n;
+        copied = i;
+    }
+    out += QStringView(text).sliced(copied);
+    return out;
+}
+
+int FileTextDocument::innerBreaks(const QTextBlock &block) const
+{
+    return m_packed ? std::max(0, block.userState()) : 0;
+}
+
+void FileTextDocument::countInnerBreaks(QTextBlock from, const QTextBlock &to) const
+{
+    for (; from.isValid(); from = from.next()) {
+        from.setUserState(int(from.text().count(LineSeparator)));
+        if (from == to)
+            break;
+    }
+}
+
+int FileTextDocument::fileLength(const QTextBlock &block) const
+{
+    return block.length() - 1 + innerBreaks(block) * int(m_lineEnd.size() - 1);
+}
+
+int FileTextDocument::fileOffsetIn(const QTextBlock &block, int offset) const
+{
+    if (m_lineEnd.size() == 1 || innerBreaks(block) == 0)
+        return offset;
+    return offset + int(QStringView(block.text()).first(offset).count(LineSeparator)) * int(m_lineEnd.size() - 1);
+}
+
+int FileTextDocument::offsetInBlock(const QTextBlock &block, int fileOffset, bool afterBreak) const
+{
+    if (m_lineEnd.size() == 1 || innerBreaks(block) == 0)
+        return fileOffset;
+    const QString text = block.text();
+    int at = 0;
+    for (int i = 0; i < int(text.size()); ++i) {
+        if (at == fileOffset)
+            return i;
+        const int width = text[i] == LineSeparator ? int(m_lineEnd.size()) : 1;
+        // Inside a CR LF: to its start, or past it.
+        if (fileOffset < at + width)
+            return afterBreak ? i + 1 : i;
+        at += width;
+    }
+    return int(text.size());
+}
 
 FileTextDocument::FileTextDocument(QTextDocument *document)
     : m_document(document)
@@ -44,27 +132,31 @@ void FileTextDocument::setFileText(const QString &text, const QString &dominantL
     m_lineEnd = dominantLineEnd;
     m_breaksInLines = false;
     m_loading = true;
-    m_document->setPlainText(text);
+    m_packed = text.size() > packedAbove() && !text.contains(LineSeparator);
+    const QString shown = m_packed ? packed(text) : text;
+    m_document->setPlainText(shown);
 
     // Marking the breaks is part of loading, not an edit to undo.
     const bool undo = m_document->isUndoRedoEnabled();
     m_document->setUndoRedoEnabled(false);
     QTextBlock block = m_document->begin();
-    for (qsizetype i = 0; i < text.size();) {
-        const int n = breakLength(text, i);
+    for (qsizetype i = 0; i < shown.size();) {
+        const int n = breakLength(shown, i);
         if (n == 0) {
             ++i;
             continue;
         }
         const QTextBlock above = block;
         block = block.next();
-        const QStringView lineEnd = QStringView(text).sliced(i, n);
+        const QStringView lineEnd = QStringView(shown).sliced(i, n);
         if (n == 1 && lineEnd[0] != u'\n' && lineEnd[0] != u'\r')
             m_breaksInLines = true;
         setMark(above, BreakAfterProperty, lineEnd.toString());
         setMark(block, BreakBeforeProperty, lineEnd.toString());
         i += n;
     }
+    if (m_packed)
+        countInnerBreaks(m_document->begin(), m_document->lastBlock());
     m_document->setUndoRedoEnabled(undo);
     m_loading = false;
 }
@@ -142,6 +234,8 @@ void FileTextDocument::mendChange(int position, int added)
     const QTextBlock first = m_document->findBlock(position);
     const QTextBlock last =
         m_document->findBlock(std::min(position + added, m_document->characterCount() - 1));
+    if (m_packed)
+        countInnerBreaks(first, last);
     if (!first.isValid() || !last.isValid() || !needsMending(first, last))
         return;
     // Part of the edit that caused it, so one undo takes both back.
@@ -175,8 +269,19 @@ QString FileTextDocument::fileText(int from, int to) const
         const int end = start + int(line.size());
         const int a = std::max(from, start);
         const int b = std::min(to, end);
-        if (b > a)
-            text += QStringView(line).sliced(a - start, b - a);
+        if (b > a) {
+            const QStringView piece = QStringView(line).sliced(a - start, b - a);
+            if (innerBreaks(block) == 0) {
+                text += piece;
+            } else {
+                for (const QChar c : piece) {
+                    if (c == LineSeparator)
+                        text += m_lineEnd;
+                    else
+                        text += c;
+                }
+            }
+        }
         const QTextBlock next = block.next();
         if (next.isValid() && end >= from && end < to)
             text += breakBefore(next);
@@ -189,15 +294,16 @@ int FileTextDocument::toDocumentPosition(int filePosition, bool afterBreak) cons
     filePosition = std::max(0, filePosition);
     int fileStart = 0;
     for (QTextBlock block = m_document->begin(); block.isValid(); block = block.next()) {
-        const int length = block.length() - 1;
+        const int length = fileLength(block);
+        const int end = block.position() + block.length() - 1;
         if (filePosition <= fileStart + length)
-            return block.position() + filePosition - fileStart;
+            return block.position() + offsetInBlock(block, filePosition - fileStart, afterBreak);
         const QTextBlock next = block.next();
         if (!next.isValid())
-            return block.position() + length;
+            return end;
         const int breakSize = int(breakBefore(next).size());
         if (filePosition < fileStart + length + breakSize)
-            return afterBreak ? next.position() : block.position() + length;
+            return afterBreak ? next.position() : end;
         fileStart += length + breakSize;
     }
     return 0;
@@ -209,11 +315,11 @@ int FileTextDocument::toFilePosition(int documentPosition) const
     for (QTextBlock block = m_document->begin(); block.isValid(); block = block.next()) {
         const int length = block.length() - 1;
         if (documentPosition <= block.position() + length)
-            return fileStart + std::max(0, documentPosition - block.position());
+            return fileStart + fileOffsetIn(block, std::max(0, documentPosition - block.position()));
         const QTextBlock next = block.next();
         if (!next.isValid())
-            return fileStart + length;
-        fileStart += length + int(breakBefore(next).size());
+            return fileStart + fileLength(block);
+        fileStart += fileLength(block) + int(breakBefore(next).size());
     }
     return 0;
 }
@@ -227,7 +333,16 @@ FileTextDocument::LineColumn FileTextDocument::lineColumn(int documentPosition) 
     }
     // Every block break is one line end: no need to walk the text.
     const QTextBlock block = m_document->findBlock(documentPosition);
-    return {block.blockNumber() + 1, documentPosition - block.position() + 1};
+    const int offset = documentPosition - block.position();
+    if (!m_packed)
+        return {block.blockNumber() + 1, offset + 1};
+    // Packed: the lines of the blocks above, and those ended inside this one before offset.
+    int line = 1;
+    for (QTextBlock above = m_document->begin(); above.isValid() && above != block; above = above.next())
+        line += 1 + innerBreaks(above);
+    const QStringView before = QStringView(block.text()).first(std::clamp(offset, 0, block.length() - 1));
+    const qsizetype lineStart = before.lastIndexOf(LineSeparator) + 1;
+    return {line + int(before.count(LineSeparator)), int(before.size() - lineStart) + 1};
 }
 
 void FileTextDocument::insertText(QTextCursor &cursor, QStringView text) const

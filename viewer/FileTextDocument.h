@@ -23,10 +23,24 @@ class QTextDocument;
 //
 // Positions: file positions count the characters of the file's text (CR LF is two);
 // document positions count one per break.
+//
+// A long text (above packedAbove() characters) is held with up to PackedLines lines in one
+// block: the document's cost grows with its blocks (some microseconds each when it is filled),
+// its layout's with a block's length. Inside such a block a line ends with U+2028 (LINE
+// SEPARATOR, which the editor draws as a line break), standing for the file's dominant line
+// end; a line with another end ends its block. A text that holds a U+2028 of its own is not
+// packed.
 class FileTextDocument
 {
 public:
     explicit FileTextDocument(QTextDocument *document);
+
+    // Lines and characters at most in a packed block.
+    static constexpr int PackedLines = 64;
+    static constexpr int PackedCharacters = 4096;
+    // Texts longer than this are packed (1 Mi characters unless changed).
+    static qsizetype packedAbove();
+    static void setPackedAbove(qsizetype characters);
 
     // Replaces the document's content with text; clears the undo stack.
     void setFileText(const QString &text, const QString &dominantLineEnd);
@@ -73,10 +87,23 @@ private:
     bool needsMending(const QTextBlock &first, const QTextBlock &last) const;
     void mendChange(int position, int added);
     void insertBreak(QTextCursor &cursor) const;
+    // The lines ended inside a block (its U+2028 characters), kept in its user state.
+    int innerBreaks(const QTextBlock &block) const;
+    void countInnerBreaks(QTextBlock from, const QTextBlock &to) const;
+    // The block's length in the file's text, its own break excluded.
+    int fileLength(const QTextBlock &block) const;
+    // The file length of the first offset characters of block, and the inverse.
+    int fileOffsetIn(const QTextBlock &block, int offset) const;
+    int offsetInBlock(const QTextBlock &block, int fileOffset, bool afterBreak) const;
+    // The lines of text packed into blocks of up to PackedLines, breaks of the dominant line
+    // end inside a block written as U+2028.
+    QString packed(const QString &text) const;
 
     QTextDocument *m_document;
     QString m_lineEnd = QStringLiteral("\n");
     bool m_loading = false;
     // The file had a U+2029, U+FDD0 or U+FDD1: a block break that ends no line.
     bool m_breaksInLines = false;
+    // Blocks hold several lines (U+2028 inside them).
+    bool m_packed = false;
 };

@@ -102,10 +102,19 @@ void FileTextEdit::keyPressEvent(QKeyEvent *event)
         QPlainTextEdit::keyPressEvent(event);
         return;
     }
-    QTextCursor edit(document());
+    // Done here rather than by the editor inside an edit block: the editor looks up the caret's
+    // line in a layout that the open edit block has not updated yet, which fails for a block of
+    // several lines.
+    QTextCursor edit = textCursor();
     edit.beginEditBlock();
-    QPlainTextEdit::keyPressEvent(event);
+    if (event->key() == Qt::Key_Backspace)
+        edit.deletePreviousChar();
+    else
+        edit.deleteChar();
     edit.endEditBlock();
+    setTextCursor(edit);
+    ensureCursorVisible();
+    event->accept();
 }
 
 QMimeData *FileTextEdit::createMimeDataFromSelection() const

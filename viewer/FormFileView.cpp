@@ -1,21 +1,19 @@
 #include "FormFileView.h"
 
 #include "FileTextEdit.h"
+#include "LargeFileOffer.h"
 #include "SelStatusLine.h"
 #include "StatusStrip.h"
 
 #include "Messages.h"
 #include "NativePath.h"
-#include "ShellOpen.h"
 #include "TextFileIo.h"
 #include "Twips.h"
 
 #include <QAction>
 #include <QClipboard>
 #include <QCloseEvent>
-#include <QDir>
 #include <QEvent>
-#include <QFileInfo>
 #include <QGuiApplication>
 #include <QMenuBar>
 #include <QSignalBlocker>
@@ -125,7 +123,7 @@ void FormFileView::setPath(const QString &path)
         return;
     }
     if (loaded == Loaded::TooLarge) {
-        offerToOtherProgram(path);
+        LargeFileOffer::offer(path, m_openingHit);
         m_Error = true;
         return;
     }
@@ -153,11 +151,12 @@ void FormFileView::ensureTextFile()
 FormFileView::Loaded FormFileView::load(QString &text)
 {
     // Checked by size first, so that no file is ever read whole only to be refused: a file
-    // that cannot hold MaxLength characters in any encoding is too large unread. The bounded
+    // that cannot hold the limit's characters in any encoding is too large unread. The bounded
     // read also stops a file whose size tells nothing (/proc) or that grows; ReadText then
-    // reads the at most 128 KiB again, for the text and the snapshot Save needs.
+    // reads it again, for the text and the snapshot Save needs.
+    const qint64 maxLength = ViewerLimit::characters();
     QByteArray bytes;
-    switch (TextFileIo::readRegularFile(TextFile->Path(), bytes, MaxFileBytes)) {
+    switch (TextFileIo::readRegularFile(TextFile->Path(), bytes, ViewerLimit::fileBytes(maxLength))) {
     case TextFileIo::ReadResult::TooLarge:
         return Loaded::TooLarge;
     case TextFileIo::ReadResult::Failed:
@@ -168,40 +167,17 @@ FormFileView::Loaded FormFileView::load(QString &text)
     bytes = QByteArray();
     if (!TextFile->ReadText(text))
         return Loaded::Unreadable;
-    return text.size() > MaxLength ? Loaded::TooLarge : Loaded::Shown;
-}
-
-#ifdef _WIN32
-namespace {
-
-QString wordPadProgram()
-{
-    const QString fixedPath = QStringLiteral("C:\\PROGRA~1\\ACCESS~1\\WORDPAD.EXE");
-    return QFileInfo(fixedPath).isFile() ? fixedPath : QStringLiteral("write.exe");
-}
-
-} // namespace
-#endif
-
-void FormFileView::offerToOtherProgram(const QString &path)
-{
-#ifdef _WIN32
-    // WordPad at its fixed short path where that names a file; today's systems keep it
-    // elsewhere, and write.exe in the system folder starts it wherever it is. WordPad reads its
-    // parameters as arguments, so a path with spaces goes quoted (unquoted it opens another file).
-    if (Messages::ask(tr("A file is too large.") + QStringLiteral("\r\n")
-                      + tr("Does it open with WordPad?")))
-        Module1::ShellOpen(wordPadProgram(), u'"' + QDir::toNativeSeparators(path) + u'"');
-#else
-    if (Messages::ask(tr("A file is too large.") + QStringLiteral("\r\n")
-                      + tr("Does it open with the default application?")))
-        Module1::ShellOpen(path, QString());
-#endif
+    return text.size() > maxLength ? Loaded::TooLarge : Loaded::Shown;
 }
 
 bool FormFileView::Error() const
 {
     return m_Error;
+}
+
+void FormFileView::setOpeningHit(int hitPosition)
+{
+    m_openingHit = hitPosition;
 }
 
 FileTextEdit *FormFileView::TextMain() const

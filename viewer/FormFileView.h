@@ -3,6 +3,7 @@
 #include "CFormLayout.h"
 #include "CTextFile.h"
 #include "FileStamp.h"
+#include "ViewerLimit.h"
 
 #include <QMainWindow>
 #include <QPointer>
@@ -21,15 +22,10 @@ class FormFileView : public QMainWindow
     Q_OBJECT
 
 public:
-    // The most characters a file may have to be loaded.
-    static constexpr int MaxLength = 16000;
-    // The most bytes that can hold MaxLength characters in any encoding, so that a larger file
-    // is refused unread. A unit of text takes at most 4 bytes as a character (UTF-32, the
-    // four-byte codes of GB18030) and at most 8 with the ISO-2022 shifts that may precede it
-    // (ISO-2022-CN-EXT: a 4-byte designation, a 2-byte single shift, 2 bytes of character).
-    // Bytes that do not decode, shifts with nothing between them too, become escapes, at least
-    // one unit for every 2 bytes. Plus a BOM of 4 bytes at most.
-    static constexpr qint64 MaxFileBytes = qint64(MaxLength) * 8 + 4;
+    // The most characters a file may have to be loaded, unless KTR_VIEWER_LIMIT says
+    // otherwise (ViewerLimit), and the most bytes that can hold them.
+    static constexpr int MaxLength = int(ViewerLimit::DefaultCharacters);
+    static constexpr qint64 MaxFileBytes = ViewerLimit::fileBytes(MaxLength);
 
     explicit FormFileView(QWidget *parent = nullptr);
     ~FormFileView() override;
@@ -40,6 +36,9 @@ public:
     void setPath(const QString &path);
     // true once writing Path has refused the file: too large, or not readable.
     bool Error() const;
+    // The 1-based character position of the hit this viewer is opened for, set before Path:
+    // a file too large for the viewer goes to the user's editor at that place.
+    void setOpeningHit(int hitPosition);
 
     FileTextEdit *TextMain() const;
     // The line last printed in the status strip (empty until the selection first changes).
@@ -72,8 +71,6 @@ private:
     void ensureTextFile();
     // Reads the file of TextFile's path into text, within the size check.
     Loaded load(QString &text);
-    // "A file is too large.": offers the file to another program.
-    void offerToOtherProgram(const QString &path);
     QAction *addCommand(QMenu *menu, const char *name, const QString &caption,
                         const QKeySequence &shortcut, void (FormFileView::*command)());
     void Form_Resize();
@@ -95,6 +92,7 @@ private:
     FileStamp m_stamp;
     QString m_caption;
     bool m_Error = false;
+    int m_openingHit = 1;
     int LastSelStart = 0;
     QString LastSelText;
     StatusStrip *m_client = nullptr;

@@ -11,6 +11,7 @@ FormFileView *OpenHit(QWidget *owner, const QString &path, int hitPosition, int 
     if (path.isEmpty())
         return nullptr;
     QPointer<FormFileView> view = FileViews().at(NewFileView());
+    view->setOpeningHit(hitPosition);
     view->setPath(path);
     if (!view)
         return nullptr;

@@ -1,0 +1,406 @@
+#include "ViewerTestSupport.h"
+
+#include "CTextFile.h"
+#include "EditorCommand.h"
+#include "FileTextDocument.h"
+#include "FileTextEdit.h"
+#include "LargeFileOffer.h"
+#include "SelStatusLine.h"
+#include "ViewerLimit.h"
+
+#include <QApplication>
+#include <QStringConverter>
+#include <QTextCursor>
+
+namespace {
+
+// Started with this variable naming a file, the test program is the user's editor: it writes
+// the arguments it received there, each followed by a NUL byte, and ends.
+constexpr const char *ArgumentsOut = "KTR_TEST_EDITOR_ARGUMENTS_OUT";
+
+int writeArguments(int argc, char **argv)
+{
+    const QString out = qEnvironmentVariable(ArgumentsOut);
+    QFile file(out + QStringLiteral(".part"));
+    if (!file.open(QIODevice::WriteOnly))
+        return 1;
+    for (int i = 1; i < argc; ++i)
+        file.write(QByteArray(argv[i]) + '\0');
+    file.close();
+    return QFile::rename(out + QStringLiteral(".part"), out) ? 0 : 1;
+}
+
+// Sets an environment variable for the life of the object; a null value unsets it.
+class ScopedVariable
+{
+public:
+    ScopedVariable(const char *name, const QString &value)
+        : m_name(name)
+    {
+        if (value.isNull())
+            qunsetenv(name);
+        else
+            qputenv(name, value.toUtf8());
+    }
+    ~ScopedVariable() { qunsetenv(m_name); }
+    ScopedVariable(const ScopedVariable &) = delete;
+    ScopedVariable &operator=(const ScopedVariable &) = delete;
+
+private:
+    const char *m_name;
+};
+
+QByteArray utf32(const QString &text)
+{
+    auto encode = QStringEncoder(QStringConverter::Utf32LE, QStringEncoder::Flag::WriteBom);
+    return encode(text);
+}
+
+const QString EditorQuestion = u"A file is too large.\r\nDoes it open in your editor (KTR_EDITOR)?"_qs;
+
+} // namespace
+
+class TestViewerLimit : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init() { QVERIFY(m_dir.isValid()); }
+    void limitFromTheEnvironment_data();
+    void limitFromTheEnvironment();
+    void raisedLimitSelectsTheHit();
+    void refusalOffersTheEditor_data();
+    void refusalOffersTheEditor();
+    void editorThatCannotStartIsReported();
+    void hitLineAndColumn_data();
+    void hitLineAndColumn();
+    void packedLinesReadAsUnpacked_data();
+    void packedLinesReadAsUnpacked();
+    void packedLinesEditAsUnpacked_data();
+    void packedLinesEditAsUnpacked();
+
+private:
+    QString file(const QString &name, const QByteArray &bytes)
+    {
+        const QString path = m_dir.filePath(name);
+        if (!putFile(path, bytes))
+            qFatal("cannot write %s", qPrintable(path));
+        return path;
+    }
+
+    QTemporaryDir m_dir;
+};
+
+void TestViewerLimit::limitFromTheEnvironment_data()
+{
+    QTest::addColumn<QString>("limit");
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<bool>("shown");
+
+    const QByteArray above = QByteArray(16001, 'a');
+    QTest::newRow("unset keeps 16000") << QString() << above << false;
+    QTest::newRow("empty is ignored") << u""_qs << above << false;
+    QTest::newRow("letters are ignored") << u"lots"_qs << above << false;
+    QTest::newRow("a sign is ignored") << u"-20000"_qs << above << false;
+    QTest::newRow("a unit is ignored") << u"20000k"_qs << above << false;
+    QTest::newRow("a fraction is ignored") << u"20000.5"_qs << above << false;
+    QTest::newRow("20000 shows 20000") << u"20000"_qs << QByteArray(20000, 'a') << true;
+    QTest::newRow("20000 refuses 20001") << u"20000"_qs << QByteArray(20001, 'a') << false;
+    QTest::newRow("spaces around the number") << u" 20000 "_qs << QByteArray(20000, 'a') << true;
+    QTest::newRow("leading zeros") << u"00020000"_qs << QByteArray(20000, 'a') << true;
+    QTest::newRow("0 is no limit") << u"0"_qs << QByteArray(79, 'a').append('\n').repeated(40'000) << true;
+    QTest::newRow("more digits than a number holds") << u"99999999999999999999999"_qs
+                                                     << QByteArray(100'000, 'a') << true;
+    // The size check before reading follows the limit: 40000 characters of UTF-32 take
+    // 160004 bytes, beyond the bound of the default limit.
+    QTest::newRow("40000 UTF-32 characters read under 40000")
+        << u"40000"_qs << utf32(QString(40000, QChar(0x65e5))) << true;
+    QTest::newRow("40001 UTF-32 characters refused under 40000")
+        << u"40000"_qs << utf32(QString(40001, QChar(0x65e5))) << false;
+}
+
+void TestViewerLimit::limitFromTheEnvironment()
+{
+    QFETCH(QString, limit);
+    QFETCH(QByteArray, bytes);
+    QFETCH(bool, shown);
+    const ScopedVariable variable(ViewerLimit::VariableName, limit);
+    const QString path = file(u"limit.txt"_qs, bytes);
+    ScriptedMessages messages;
+    RecordedShell shell;
+    ViewerOwner owner;
+
+    FormFileView *view = owner.open(path, 1, 1);
+
+    QCOMPARE(view != nullptr, shown);
+    if (shown) {
+        QCOMPARE(view->TextMain()->fileText(), CTextFile::decode(bytes));
+        QCOMPARE(messages.texts, QStringList());
+        view->close();
+    } else {
+        QCOMPARE(messages.texts, QStringList{TooLargeQuestion});
+    }
+}
+
+// A large file under a raised limit: the hit late in it is selected, its line and column
+// are those of the file, and the text saves back byte for byte.
+void TestViewerLimit::raisedLimitSelectsTheHit()
+{
+    const ScopedVariable variable(ViewerLimit::VariableName, u"0"_qs);
+    QByteArray bytes;
+    for (int i = 0; i < 100'000; ++i)
+        bytes += "line " + QByteArray::number(i) + (i % 3 ? "\r\n" : "\n");
+    const qsizetype at = bytes.size();
+    bytes += "  the KEYWORD here\r\nlast";
+    const QString path = file(u"large.txt"_qs, bytes);
+    ScriptedMessages messages({Messages::Answer::Yes});
+    ViewerOwner owner;
+
+    FormFileView *view = owner.open(path, int(at) + 7, 7);
+
+    QVERIFY(view);
+    QCOMPARE(view->TextMain()->selectedFileText(), u"KEYWORD"_qs);
+    QCOMPARE(view->StatusLine(), SelStatusLine::format(100'001, 7, u"KEYWORD"));
+    view->mnuSave_Click();
+    QCOMPARE(contentOf(path), bytes);
+    view->close();
+}
+
+void TestViewerLimit::refusalOffersTheEditor_data()
+{
+    QTest::addColumn<QList<Messages::Answer>>("answers");
+    QTest::addColumn<QStringList>("questions");
+    QTest::addColumn<bool>("editorStarts");
+    QTest::addColumn<QList<QStringList>>("shellCalls");
+
+    const QString path = u"<path>"_qs;
+    QTest::newRow("Yes: the editor")
+        << QList<Messages::Answer>{Messages::Answer::Yes} << QStringList{EditorQuestion} << true
+        << QList<QStringList>{};
+    QTest::newRow("No, then Yes: the other program as without an editor")
+        << QList<Messages::Answer>{Messages::Answer::No, Messages::Answer::Yes}
+        << QStringList{EditorQuestion, TooLargeQuestion} << false
+        << QList<QStringList>{otherProgramCall(path)};
+    QTest::newRow("No twice: nothing")
+        << QList<Messages::Answer>{Messages::Answer::No, Messages::Answer::No}
+        << QStringList{EditorQuestion, TooLargeQuestion} << false << QList<QStringList>{};
+}
+
+// The editor is this test program, which writes down its arguments; it gets the hit's line
+// and column, found in the file's text though the viewer refused it.
+void TestViewerLimit::refusalOffersTheEditor()
+{
+    QFETCH(QList<Messages::Answer>, answers);
+    QFETCH(QStringList, questions);
+    QFETCH(bool, editorStarts);
+    QFETCH(QList<QStringList>, shellCalls);
+    const QString path = file(u"a large file; $(x).txt"_qs,
+                              "first\r\nsecond\nthird " + QByteArray(20000, 'x') + " KEY");
+    const QString out = m_dir.filePath(u"editor-arguments"_qs);
+    QFile::remove(out);
+    const ScopedVariable editor(EditorCommand::VariableName,
+                                u"'"_qs + QCoreApplication::applicationFilePath()
+                                    + u"' --goto {line}:{column} {file}"_qs);
+    const ScopedVariable output(ArgumentsOut, out);
+    ScriptedMessages messages(answers);
+    RecordedShell shell;
+    ViewerOwner owner;
+
+    QVERIFY(!owner.open(path, 17, 5));
+
+    QCOMPARE(messages.texts, questions);
+    for (QStringList &call : shellCalls)
+        call.replaceInStrings(u"<path>"_qs, path);
+    QCOMPARE(shell.calls, shellCalls);
+    if (!editorStarts) {
+        QTest::qWait(200);
+        QVERIFY(!QFile::exists(out));
+        return;
+    }
+    QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(out), 20000);
+    QList<QByteArray> received = contentOf(out).split('\0');
+    QCOMPARE(received.takeLast(), QByteArray());
+    QCOMPARE(received, (QList<QByteArray>{"--goto", "3:3", QFile::encodeName(QDir::toNativeSeparators(path))}));
+}
+
+void TestViewerLimit::editorThatCannotStartIsReported()
+{
+    const QString path = file(u"large.txt"_qs, QByteArray(20000, 'x'));
+    const ScopedVariable editor(EditorCommand::VariableName, u"ktr-no-such-editor-4711 {file}"_qs);
+    ScriptedMessages messages({Messages::Answer::Yes});
+    RecordedShell shell;
+    ViewerOwner owner;
+
+    QVERIFY(!owner.open(path, 1, 1));
+
+    QCOMPARE(messages.texts.size(), 2);
+    QCOMPARE(messages.kinds.at(1), Messages::Kind::Information);
+    QVERIFY2(messages.texts.at(1).startsWith(u"The editor cannot be started.\r\n"_qs), qPrintable(messages.texts.at(1)));
+    QVERIFY(messages.texts.at(1).contains(u"ktr-no-such-editor-4711"_qs));
+    QCOMPARE(shell.calls, QList<QStringList>());
+}
+
+void TestViewerLimit::hitLineAndColumn_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<int>("position");
+    QTest::addColumn<int>("line");
+    QTest::addColumn<int>("column");
+    QTest::newRow("first character") << u"abc"_qs << 1 << 1 << 1;
+    QTest::newRow("in the first line") << u"abc"_qs << 3 << 1 << 3;
+    QTest::newRow("after LF") << u"ab\ncd"_qs << 5 << 2 << 2;
+    QTest::newRow("CR LF is one line end") << u"ab\r\ncd"_qs << 5 << 2 << 1;
+    QTest::newRow("lone CR ends a line") << u"ab\rcd\ref"_qs << 8 << 3 << 2;
+    QTest::newRow("empty lines") << u"\n\n\r\n\rx"_qs << 6 << 5 << 1;
+    QTest::newRow("at the end of a line") << u"ab\ncd"_qs << 3 << 1 << 3;
+    QTest::newRow("between CR and LF") << u"ab\r\ncd"_qs << 4 << 1 << 4;
+    QTest::newRow("past the end") << u"ab\ncd"_qs << 99 << 2 << 3;
+    QTest::newRow("surrogate pairs count two") << u"😀x\n😀y"_qs << 7 << 2 << 3;
+}
+
+void TestViewerLimit::hitLineAndColumn()
+{
+    QFETCH(QString, text);
+    QFETCH(int, position);
+    QFETCH(int, line);
+    QFETCH(int, column);
+    const LargeFileOffer::LineColumn at = LargeFileOffer::lineColumnAt(text, position);
+    QCOMPARE(at.line, line);
+    QCOMPARE(at.column, column);
+}
+
+namespace {
+
+// Two editors of one text, the first with its lines packed into blocks, the second with a
+// block for every line: the packed one must read and edit exactly as the other.
+struct PackedAndPlain
+{
+    explicit PackedAndPlain(const QString &text)
+    {
+        const qsizetype threshold = FileTextDocument::packedAbove();
+        const QString lineEnd = CTextFile::decode(text.toUtf8()).isEmpty() ? u"\n"_qs : dominantEnd(text);
+        FileTextDocument::setPackedAbove(0);
+        packed.setFileText(text, lineEnd);
+        FileTextDocument::setPackedAbove(qsizetype(1) << 40);
+        plain.setFileText(text, lineEnd);
+        FileTextDocument::setPackedAbove(threshold);
+        for (FileTextEdit *edit : {&packed, &plain}) {
+            edit->resize(300, 200);
+            edit->show();
+        }
+    }
+    static QString dominantEnd(const QString &text)
+    {
+        const qsizetype crlf = text.count(u"\r\n"_qs);
+        const qsizetype lf = text.count(u'\n') - crlf, cr = text.count(u'\r') - crlf;
+        return crlf >= lf && crlf >= cr && crlf > 0 ? u"\r\n"_qs : cr > lf ? u"\r"_qs : u"\n"_qs;
+    }
+    FileTextEdit packed;
+    FileTextEdit plain;
+};
+
+QString lines(int count, const QString &lineEnd, int width = 3)
+{
+    QString text;
+    for (int i = 0; i < count; ++i)
+        text += QString::number(i).rightJustified(width, u'x') + lineEnd;
+    return text;
+}
+
+} // namespace
+
+void TestViewerLimit::packedLinesReadAsUnpacked_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::newRow("LF") << lines(200, u"\n"_qs) + u"end"_qs;
+    QTest::newRow("CR LF") << lines(200, u"\r\n"_qs);
+    QTest::newRow("CR") << lines(150, u"\r"_qs) + u"tail"_qs;
+    QTest::newRow("mixed, CR LF dominant")
+        << lines(70, u"\r\n"_qs) + lines(3, u"\n"_qs) + u"a\rb\r\n\r\n\n"_qs + lines(80, u"\r\n"_qs);
+    QTest::newRow("empty lines") << u"\r\n\r\n\r\nx\r\n\r\n"_qs.repeated(40);
+    QTest::newRow("long lines end blocks early") << lines(100, u"\r\n"_qs, 900);
+    QTest::newRow("a U+2028 of its own: not packed") << lines(100, u"\n"_qs) + u"a\u2028b"_qs;
+    QTest::newRow("paragraph separators") << lines(100, u"\n"_qs) + u"a\u2029b\nc"_qs;
+}
+
+void TestViewerLimit::packedLinesReadAsUnpacked()
+{
+    QFETCH(QString, text);
+    PackedAndPlain both(text);
+    QCOMPARE(both.packed.fileText(), text);
+    QVERIFY(both.packed.document()->blockCount() < both.plain.document()->blockCount()
+            || text.contains(QChar(0x2028)));
+    // Every file position, each way into the document and back, its line and column, and the
+    // text of every range from it to a few positions on.
+    for (int p = 0; p <= int(text.size()); ++p) {
+        for (const bool after : {false, true}) {
+            const int inPacked = both.packed.lines().toDocumentPosition(p, after);
+            const int inPlain = both.plain.lines().toDocumentPosition(p, after);
+            QCOMPARE(both.packed.lines().toFilePosition(inPacked), both.plain.lines().toFilePosition(inPlain));
+            const auto a = both.packed.lines().lineColumn(inPacked);
+            const auto b = both.plain.lines().lineColumn(inPlain);
+            QCOMPARE(a.line, b.line);
+            QCOMPARE(a.column, b.column);
+        }
+        for (const int length : {0, 1, 3, 200}) {
+            both.packed.selectFileRange(p, length);
+            both.plain.selectFileRange(p, length);
+            QCOMPARE(both.packed.selectedFileText(), both.plain.selectedFileText());
+        }
+    }
+}
+
+void TestViewerLimit::packedLinesEditAsUnpacked_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<int>("position");
+    QTest::addColumn<QList<int>>("keys");
+    const QList<int> enter{Qt::Key_Return};
+    QTest::newRow("Enter inside a packed block, CR LF") << lines(100, u"\r\n"_qs) << 33 << enter;
+    QTest::newRow("Enter, LF") << lines(100, u"\n"_qs) << 41 << enter;
+    QTest::newRow("Backspace joins inner lines, CR LF") << lines(100, u"\r\n"_qs) << 35
+                                                        << QList<int>{Qt::Key_Backspace, Qt::Key_Backspace};
+    QTest::newRow("Delete joins inner lines") << lines(100, u"\r\n"_qs) << 3
+                                              << QList<int>{Qt::Key_Delete, Qt::Key_Delete};
+    QTest::newRow("Backspace across a block's end") << lines(100, u"\r\n"_qs) << 64 * 5
+                                                    << QList<int>{Qt::Key_Backspace, Qt::Key_Backspace};
+    QTest::newRow("typing, Enter and Backspace mixed")
+        << lines(20, u"\n"_qs) + lines(100, u"\r\n"_qs) << 150
+        << QList<int>{Qt::Key_A, Qt::Key_Return, Qt::Key_B, Qt::Key_Backspace, Qt::Key_Backspace,
+                      Qt::Key_Backspace, Qt::Key_Return, Qt::Key_Return};
+}
+
+// The same keys in both editors give the same text, caret, line and column, and undo takes
+// the packed one back to the very text read.
+void TestViewerLimit::packedLinesEditAsUnpacked()
+{
+    QFETCH(QString, text);
+    QFETCH(int, position);
+    QFETCH(QList<int>, keys);
+    PackedAndPlain both(text);
+    for (FileTextEdit *edit : {&both.packed, &both.plain}) {
+        edit->selectFileRange(position, 0);
+        for (const int key : keys)
+            QTest::keyClick(edit, Qt::Key(key));
+    }
+    QCOMPARE(both.packed.fileText(), both.plain.fileText());
+    const int packedAt = both.packed.textCursor().position();
+    const int plainAt = both.plain.textCursor().position();
+    QCOMPARE(both.packed.lines().toFilePosition(packedAt), both.plain.lines().toFilePosition(plainAt));
+    QCOMPARE(both.packed.lines().lineColumn(packedAt).line, both.plain.lines().lineColumn(plainAt).line);
+    QCOMPARE(both.packed.lines().lineColumn(packedAt).column, both.plain.lines().lineColumn(plainAt).column);
+    while (both.packed.document()->isUndoAvailable())
+        both.packed.undo();
+    QCOMPARE(both.packed.fileText(), text);
+}
+
+int main(int argc, char **argv)
+{
+    if (qEnvironmentVariableIsSet(ArgumentsOut))
+        return writeArguments(argc, argv);
+    QApplication app(argc, argv);
+    TestViewerLimit test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "tst_viewer_limit.moc"
