@@ -64,12 +64,10 @@ class tst_RegexMatcher : public QObject
 private slots:
     void matches_data();
     void matches();
-    void windowCutInsideLine_data();
-    void windowCutInsideLine();
+    void windows_data();
+    void windows();
     void windowEndsInsideCharacter_data();
     void windowEndsInsideCharacter();
-    void contextBeforeFrom_data();
-    void contextBeforeFrom();
     void runawayPatternGivesUpItsLine_data();
     void runawayPatternGivesUpItsLine();
     void longLines_data();
@@ -166,33 +164,43 @@ void tst_RegexMatcher::matches()
     QCOMPARE(matcher->abandonedLines(), 0);
 }
 
-void tst_RegexMatcher::windowCutInsideLine_data()
+void tst_RegexMatcher::windows_data()
 {
     QTest::addColumn<QString>("pattern");
     QTest::addColumn<QString>("window");
+    QTest::addColumn<int>("from");
+    QTest::addColumn<bool>("textEnds");
     QTest::addColumn<QString>("expected");
 
-    QTest::newRow("match reaches cut end") << "a+" << "b aaa" << "";
-    QTest::newRow("earlier match given") << "a+" << "aa b aaa" << "0:aa";
-    QTest::newRow("window ends at LF") << "a+" << "b aaa\n" << "2:aaa";
-    QTest::newRow("window ends at CR") << "a+" << "b aaa\r" << "2:aaa";
-    QTest::newRow("dollar at cut end") << "b$" << "ab" << "";
-    QTest::newRow("match before cut end") << "ab" << "ab c" << "0:ab";
-    QTest::newRow("literal match reaches cut end") << "lock_\\w+" << "lock_a lock_bb" << "0:lock_a";
+    // A window that ends inside a line (textEnds false, no line end last): a match that
+    // reaches its end is not given, the next window decides.
+    QTest::newRow("match reaches cut end") << "a+" << "b aaa" << 0 << false << "";
+    QTest::newRow("earlier match given") << "a+" << "aa b aaa" << 0 << false << "0:aa";
+    QTest::newRow("window ends at LF") << "a+" << "b aaa\n" << 0 << false << "2:aaa";
+    QTest::newRow("window ends at CR") << "a+" << "b aaa\r" << 0 << false << "2:aaa";
+    QTest::newRow("dollar at cut end") << "b$" << "ab" << 0 << false << "";
+    QTest::newRow("match before cut end") << "ab" << "ab c" << 0 << false << "0:ab";
+    QTest::newRow("literal match reaches cut end") << "lock_\\w+" << "lock_a lock_bb" << 0 << false << "0:lock_a";
+    // What lies before from is context: no match starts there, but assertions look at it.
+    QTest::newRow("word boundary looks back") << "\\bcd" << "abcd cd" << 2 << true << "5:cd";
+    QTest::newRow("look-behind looks back") << "(?<=b)c" << "abc c" << 2 << true << "2:c";
+    QTest::newRow("caret is not from") << "^c" << "abc\nc" << 2 << true << "4:c";
+    QTest::newRow("no match starts before from") << "abc" << "abcabc" << 1 << true << "3:abc";
+    QTest::newRow("stray match, line from from") << "b[^y]*z" << "abz bq\nz bz" << 3 << true << "9:bz";
 }
 
-// A window that ends inside a line (textEnds false, no line end last): a match that reaches
-// its end is not given, the next window decides.
-void tst_RegexMatcher::windowCutInsideLine()
+void tst_RegexMatcher::windows()
 {
     QFETCH(QString, pattern);
     QFETCH(QString, window);
+    QFETCH(int, from);
+    QFETCH(bool, textEnds);
     QFETCH(QString, expected);
 
     const auto matcher = compiled(pattern, false);
     QVERIFY(matcher);
-    QCOMPARE(describe(window, textMatches(*matcher, window, 0, false)), expected);
-    QCOMPARE(describe(window, byteMatches(*matcher, window, 0, false)), expected);
+    QCOMPARE(describe(window, textMatches(*matcher, window, from, textEnds)), expected);
+    QCOMPARE(describe(window, byteMatches(*matcher, window, from, textEnds)), expected);
 }
 
 void tst_RegexMatcher::windowEndsInsideCharacter_data()
@@ -226,33 +234,6 @@ void tst_RegexMatcher::windowEndsInsideCharacter()
         found << QStringLiteral("%1:%2").arg(span.start).arg(span.length);
     }
     QCOMPARE(found.join(QLatin1Char(' ')), expected);
-}
-
-void tst_RegexMatcher::contextBeforeFrom_data()
-{
-    QTest::addColumn<QString>("pattern");
-    QTest::addColumn<QString>("text");
-    QTest::addColumn<int>("from");
-    QTest::addColumn<QString>("expected");
-
-    QTest::newRow("word boundary looks back") << "\\bcd" << "abcd cd" << 2 << "5:cd";
-    QTest::newRow("look-behind looks back") << "(?<=b)c" << "abc c" << 2 << "2:c";
-    QTest::newRow("caret is not from") << "^c" << "abc\nc" << 2 << "4:c";
-    QTest::newRow("no match starts before from") << "abc" << "abcabc" << 1 << "3:abc";
-    QTest::newRow("stray match, line from from") << "b[^y]*z" << "abz bq\nz bz" << 3 << "9:bz";
-}
-
-void tst_RegexMatcher::contextBeforeFrom()
-{
-    QFETCH(QString, pattern);
-    QFETCH(QString, text);
-    QFETCH(int, from);
-    QFETCH(QString, expected);
-
-    const auto matcher = compiled(pattern, false);
-    QVERIFY(matcher);
-    QCOMPARE(describe(text, textMatches(*matcher, text, from)), expected);
-    QCOMPARE(describe(text, byteMatches(*matcher, text, from)), expected);
 }
 
 void tst_RegexMatcher::runawayPatternGivesUpItsLine_data()
