@@ -146,7 +146,8 @@ bool ClassKTR::LookAhead() const
 int ClassKTR::Run()
 {
     m_abandonedBefore = currentKey().matcher().abandonedLines();
-    // This Run's skips outlive a Run started from inside its events, which shows its own.
+    // A Run started from inside this one's events shows its own skips from then on (its rows
+    // are the ones shown); this walk goes on telling its own, which live as long as it does.
     const std::shared_ptr<SkippedEntries> skipped = std::make_shared<SkippedEntries>();
     m_skipped = skipped;
     SkippedEntries *const outer = std::exchange(m_skipping, skipped.get());
@@ -161,10 +162,8 @@ int ClassKTR::Run()
         if (self)
             m_endedAhead.push_back(run.takePipeline());
     }
-    if (self) {
+    if (self)
         m_skipping = outer;
-        m_skipped = skipped;
-    }
     return result;
 }
 

@@ -46,7 +46,7 @@ public:
     // The length, in UTF-16 code units, of the occurrence that the ListProcess being raised
     // reports (its vlngHitLen is the occurrence's 1-based position in the file's text).
     int HitLength() const;
-    // What the last Run did not read (during a Run: so far), in walk order, by reason: folders
+    // What the last Run begun did not read (during it: so far), in walk order, by reason: folders
     // it could not open, files it could not read, FIFOs, sockets and devices, links to folders
     // and links that lead nowhere, paths too long, and files read in the encoding choice's
     // fallback. Only what the search asked for: a file the wildcard leaves out is no skip.
@@ -116,7 +116,7 @@ private:
     quint64 m_keyAt = ~quint64(0); // the count m_key was made at
     unsigned m_pendingSteps = 0;
     // The skips of the last Run begun (shown), and of the Run being walked (told): they differ
-    // while a Run started from inside another's event is over and the other one goes on.
+    // once a Run started from inside another's event is over and the other one goes on.
     std::shared_ptr<SkippedEntries> m_skipped;
     SkippedEntries *m_skipping = nullptr;
     // The look-ahead of searches that ended, whose workers may still be leaving a step (a

@@ -230,6 +230,8 @@ private slots:
     void notSkipped();
     void stoppedEarly_data();
     void stoppedEarly();
+    void nestedRun_data();
+    void nestedRun();
 #endif
 };
 
@@ -476,6 +478,51 @@ void tst_skipped::stoppedEarly()
     QCOMPARE(outcome.skips, all);
     QCOMPARE(outcome.counts, countsOf(all));
 }
+
+void tst_skipped::nestedRun_data()
+{
+    stoppedEarly_data();
+}
+
+// A search run from inside the first occurrence's event, on another tree: once it is over its
+// skips are the ones shown, also after the outer search went on and ended; the outer one's
+// later skips do not mix into them.
+void tst_skipped::nestedRun()
+{
+    QFETCH(bool, lookAhead);
+    QTemporaryDir outerTree;
+    QTemporaryDir innerTree;
+    QVERIFY(makeFifo(outerTree.path() + QStringLiteral("/0-fifo.txt")));
+    QVERIFY(putFile(outerTree.path() + QStringLiteral("/1-hit.txt"), "kw\n"));
+    QVERIFY(makeFifo(outerTree.path() + QStringLiteral("/2-fifo.txt")));
+    QVERIFY(makeFifo(innerTree.path() + QStringLiteral("/b-fifo.txt")));
+    QVERIFY(putFile(innerTree.path() + QStringLiteral("/b-legacy.txt"), Untellable));
+
+    ClassKTR engine;
+    engine.setPath(outerTree.path());
+    engine.setWildCard(QStringLiteral("*.txt"));
+    engine.setKeyWord(QStringLiteral("kw"));
+    engine.setLookAhead(lookAhead);
+    bool nested = false;
+    int innerResult = -2;
+    QStringList innerSkips;
+    QObject::connect(&engine, &ClassKTR::ListProcess, [&](int, int, int, const QString &, const QString &path, bool &) {
+        if (nested || path.isEmpty())
+            return;
+        nested = true;
+        engine.setPath(innerTree.path());
+        innerResult = engine.Run();
+        innerSkips = parse(report(engine, innerTree.path(), 0, {})).skips;
+        engine.setPath(outerTree.path());
+    });
+    QCOMPARE(engine.Run(), 0);
+    QCOMPARE(innerResult, 0);
+    const QStringList inner = {skip(QStringLiteral("b-fifo.txt"), SkipReason::SpecialFile),
+                               skip(QStringLiteral("b-legacy.txt"), SkipReason::DecodedByFallback)};
+    QCOMPARE(innerSkips, inner);
+    QCOMPARE(parse(report(engine, innerTree.path(), 0, {})).skips, inner);
+}
+
 #endif
 
 QTEST_GUILESS_MAIN(tst_skipped)
