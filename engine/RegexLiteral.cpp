@@ -170,6 +170,52 @@ private:
     const QString &m_p;
 };
 
+// Whether the escape whose letter starts text is CR or LF: \n, \r, \R, or the code written
+// out (\x0a, \x{d}, \012, \o{15}, \cJ, \N{U+000A}).
+bool escapeNamesLineEnd(QStringView text)
+{
+    const auto isLineEndCode = [](QStringView digits, int base) {
+        bool ok = false;
+        const uint code = digits.toUInt(&ok, base);
+        return ok && (code == 0x0A || code == 0x0D);
+    };
+    const auto braced = [&](qsizetype open, int base) {
+        const qsizetype close = text.indexOf(QLatin1Char('}'), open);
+        return close > open && isLineEndCode(text.mid(open + 1, close - open - 1), base);
+    };
+    if (text.isEmpty())
+        return false;
+    switch (text.at(0).unicode()) {
+    case u'n':
+    case u'r':
+    case u'R':
+        return true;
+    case u'x': {
+        if (text.mid(1).startsWith(QLatin1Char('{')))
+            return braced(1, 16);
+        QStringView hex = text.mid(1, 2);
+        qsizetype length = 0;
+        while (length < hex.size() && QStringView(u"0123456789abcdefABCDEF").contains(hex.at(length)))
+            ++length;
+        return length > 0 && isLineEndCode(hex.first(length), 16);
+    }
+    case u'o':
+        return text.mid(1).startsWith(QLatin1Char('{')) && braced(1, 8);
+    case u'0': {
+        qsizetype length = 1;
+        while (length < 3 && length < text.size() && text.at(length) >= QLatin1Char('0') && text.at(length) <= QLatin1Char('7'))
+            ++length;
+        return isLineEndCode(text.first(length), 8);
+    }
+    case u'c':
+        return text.size() > 1 && (text.at(1).toUpper() == QLatin1Char('J') || text.at(1).toUpper() == QLatin1Char('M'));
+    case u'N':
+        return text.mid(1).startsWith(QLatin1String("{U+")) && braced(3, 16);
+    default:
+        return false;
+    }
+}
+
 // The first index outside character classes where test(index, quoted) holds (quoted: inside
 // \Q...\E), -1 when none. An escape is tested at its backslash and stepped over whole.
 template <class Test>
@@ -513,10 +559,7 @@ qsizetype lineEndNamed(const QString &pattern)
         const char16_t c = pattern.at(i).unicode();
         if (c == u'\n' || c == u'\r')
             return true;
-        if (quoted || c != u'\\' || i + 1 >= pattern.size())
-            return false;
-        const char16_t e = pattern.at(i + 1).unicode();
-        return e == u'n' || e == u'r' || e == u'R';
+        return !quoted && c == u'\\' && escapeNamesLineEnd(QStringView(pattern).mid(i + 1));
     });
 }
 

@@ -413,7 +413,15 @@ void tst_RegexMatcher::lineEndRefused_data()
     QTest::newRow("LF itself") << "a\nb" << 1;
     QTest::newRow("CR in quoted text") << "\\Qa\rb\\E" << 3;
     QTest::newRow("after a class holding one") << "x[\\r]y\\n" << 6;
+    QTest::newRow("hex LF") << "a\\x0a" << 1;
+    QTest::newRow("braced hex CR") << "ab\\x{D}" << 2;
+    QTest::newRow("octal LF") << "\\012" << 0;
+    QTest::newRow("braced octal CR") << "x\\o{15}" << 1;
+    QTest::newRow("control J") << "x\\cj" << 1;
+    QTest::newRow("code point LF") << "x\\N{U+000A}" << 1;
+    QTest::newRow("hex other") << "\\x0b\\x{a0}\\x{D0}\\0101\\cK" << -1;
     QTest::newRow("class excluding LF") << "[^\\n]+" << -1;
+    QTest::newRow("class holding LF") << "[\\t\\n ]+" << -1;
     QTest::newRow("escaped backslash then n") << "\\\\n" << -1;
     QTest::newRow("quoted backslash n") << "\\Q\\n\\E" << -1;
     QTest::newRow("space class") << "a\\s+b" << -1;
@@ -464,7 +472,7 @@ void tst_RegexMatcher::requiredLiterals_data()
     row("escaped punctuation", "a\\.b", false, "a.b");
     row("hex escape", "\\x41bc", false, "bc");
     row("braced hex escape", "\\x{41}bcd", false, "bcd");
-    row("octal digits", "\\0123abc", false, "abc");
+    row("octal digits", "\\0103abc", false, "abc");
     row("class then literal", "[abc]def", false, "def");
     row("bracket first in class", "[]x]yz", false, "yz");
     row("negated bracket first", "[^]x]yz", false, "yz");
