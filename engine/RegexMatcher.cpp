@@ -572,7 +572,8 @@ std::shared_ptr<const RegexMatcher> RegexMatcher::compile(const QString &pattern
     });
     if (longEnough) {
         compiled->bytes.needles.emplace(literals);
-        // Text has no caseless search of its own here; PCRE2 looks for the pattern itself.
+        // Text is searched for exact literals only: Qt's caseless search is slower than PCRE2
+        // looking for the pattern itself (measured).
         if (std::none_of(literals.begin(), literals.end(), [](const RegexLiteral::Literal &l) { return l.caseless; }))
             compiled->text.needles.emplace(literals);
     }
