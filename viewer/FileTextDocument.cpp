@@ -19,6 +19,21 @@ constexpr QChar LineSeparator(0x2028);
 
 qsizetype packedAboveCharacters = qsizetype(1) << 20;
 
+// The index of the first character from from on that may end a line (size when none): one
+// comparison for most characters, as a 50 MB text has some 50 million to pass.
+qsizetype nextBreak(QStringView text, qsizetype from)
+{
+    const char16_t *const begin = text.utf16();
+    const char16_t *const end = begin + text.size();
+    for (const char16_t *p = begin + from; p < end; ++p) {
+        const char16_t c = *p;
+        if (c <= u'\r' ? (c == u'\n' || c == u'\r')
+                        : (c >= 0x2029 && FileTextDocument::isBreakCharacter(QChar(c))))
+            return p - begin;
+    }
+    return text.size();
+}
+
 } // namespace
 
 qsizetype FileTextDocument::packedAbove()
@@ -38,12 +53,8 @@ QString FileTextDocument::packed(const QString &text) const
     int lines = 0;
     qsizetype blockStart = 0;
     qsizetype copied = 0;
-    for (qsizetype i = 0; i < text.size();) {
+    for (qsizetype i = nextBreak(text, 0); i < text.size(); i = nextBreak(text, i)) {
         const int n = breakLength(text, i);
-        if (n == 0) {
-            ++i;
-            continue;
-        }
         out += QStringView(text).sliced(copied, i - copied);
         const QStringView lineEnd = QStringView(text).sliced(i, n);
         if (++lines < PackedLines && out.size() - blockStart < PackedCharacters && lineEnd == m_lineEnd) {
@@ -140,12 +151,8 @@ void FileTextDocument::setFileText(const QString &text, const QString &dominantL
     const bool undo = m_document->isUndoRedoEnabled();
     m_document->setUndoRedoEnabled(false);
     QTextBlock block = m_document->begin();
-    for (qsizetype i = 0; i < shown.size();) {
+    for (qsizetype i = nextBreak(shown, 0); i < shown.size(); i = nextBreak(shown, i)) {
         const int n = breakLength(shown, i);
-        if (n == 0) {
-            ++i;
-            continue;
-        }
         const QTextBlock above = block;
         block = block.next();
         const QStringView lineEnd = QStringView(shown).sliced(i, n);
@@ -271,16 +278,10 @@ QString FileTextDocument::fileText(int from, int to) const
         const int b = std::min(to, end);
         if (b > a) {
             const QStringView piece = QStringView(line).sliced(a - start, b - a);
-            if (innerBreaks(block) == 0) {
+            if (innerBreaks(block) == 0)
                 text += piece;
-            } else {
-                for (const QChar c : piece) {
-                    if (c == LineSeparator)
-                        text += m_lineEnd;
-                    else
-                        text += c;
-                }
-            }
+            else
+                text += piece.toString().replace(LineSeparator, m_lineEnd);
         }
         const QTextBlock next = block.next();
         if (next.isValid() && end >= from && end < to)

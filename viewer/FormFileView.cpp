@@ -14,6 +14,7 @@
 #include <QClipboard>
 #include <QCloseEvent>
 #include <QEvent>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QMenuBar>
 #include <QSignalBlocker>
@@ -136,6 +137,7 @@ void FormFileView::setPath(const QString &path)
     m_TextMain->document()->setModified(false);
     LastSelStart = 0;
     LastSelText.clear();
+    m_lastSelection = SelectionKey{};
     m_client->setText(QString());
 }
 
@@ -151,22 +153,36 @@ void FormFileView::ensureTextFile()
 FormFileView::Loaded FormFileView::load(QString &text)
 {
     // Checked by size first, so that no file is ever read whole only to be refused: a file
-    // that cannot hold the limit's characters in any encoding is too large unread. The bounded
-    // read also stops a file whose size tells nothing (/proc) or that grows; ReadText then
-    // reads it again, for the text and the snapshot Save needs.
+    // that cannot hold the limit's characters in any encoding is too large unread. A regular
+    // file that tells a size within that is read once, by ReadText (for the text and the
+    // snapshot Save needs); one that tells none (/proc) or more is read bounded first, which
+    // also stops one that grows while it is read.
     const qint64 maxLength = ViewerLimit::characters();
-    QByteArray bytes;
-    switch (TextFileIo::readRegularFile(TextFile->Path(), bytes, ViewerLimit::fileBytes(maxLength))) {
-    case TextFileIo::ReadResult::TooLarge:
-        return Loaded::TooLarge;
-    case TextFileIo::ReadResult::Failed:
-        return Loaded::Unreadable;
-    case TextFileIo::ReadResult::Read:
-        break;
+    const qint64 maxBytes = ViewerLimit::fileBytes(maxLength);
+    const QFileInfo info(TextFile->Path());
+    if (!info.isFile() || info.size() <= 0 || info.size() > maxBytes) {
+        QByteArray bytes;
+        switch (TextFileIo::readRegularFile(TextFile->Path(), bytes, maxBytes)) {
+        case TextFileIo::ReadResult::TooLarge:
+            return Loaded::TooLarge;
+        case TextFileIo::ReadResult::Failed:
+            return Loaded::Unreadable;
+        case TextFileIo::ReadResult::Read:
+            break;
+        }
     }
-    bytes = QByteArray();
+    // The snapshot costs a byte offset per character. UTF-8 writes every character it read
+    // as the bytes it came from (bytes that did not decode as themselves), so a large UTF-8
+    // file saves byte for byte without one; any other encoding is read again with it.
+    const bool large = info.size() > FileTextDocument::packedAbove();
+    TextFile->setKeepSnapshot(!large);
     if (!TextFile->ReadText(text))
         return Loaded::Unreadable;
+    if (large && TextFile->format().encoding != "UTF-8") {
+        TextFile->setKeepSnapshot(true);
+        if (!TextFile->ReadText(text))
+            return Loaded::Unreadable;
+    }
     return text.size() > maxLength ? Loaded::TooLarge : Loaded::Shown;
 }
 
@@ -267,7 +283,14 @@ void FormFileView::Form_Resize()
 
 void FormFileView::ShowSelStatus()
 {
-    const int start = m_TextMain->textCursor().selectionStart();
+    const QTextCursor cursor = m_TextMain->textCursor();
+    const int start = cursor.selectionStart();
+    // Both signals of one change arrive here: the same range of an unchanged document shows
+    // the same line, without building its text again (all of a large file's, when selected).
+    const SelectionKey key{start, cursor.selectionEnd(), m_TextMain->document()->revision()};
+    if (key == m_lastSelection)
+        return;
+    m_lastSelection = key;
     const QString selected = m_TextMain->selectedFileText();
     if (selected == LastSelText && start == LastSelStart)
         return;

@@ -95,6 +95,16 @@ private:
     int m_openingHit = 1;
     int LastSelStart = 0;
     QString LastSelText;
+    // The selection (document positions) and document revision the status line was last
+    // looked at for.
+    struct SelectionKey
+    {
+        int start = -1;
+        int end = -1;
+        int revision = -1;
+        bool operator==(const SelectionKey &) const = default;
+    };
+    SelectionKey m_lastSelection;
     StatusStrip *m_client = nullptr;
     FileTextEdit *m_TextMain = nullptr;
     QPointer<QWidget> m_owner;

@@ -74,6 +74,8 @@ private slots:
     void editorThatCannotStartIsReported();
     void hitLineAndColumn_data();
     void hitLineAndColumn();
+    void largeFileSavesByteForByte_data();
+    void largeFileSavesByteForByte();
     void packedLinesReadAsUnpacked_data();
     void packedLinesReadAsUnpacked();
     void packedLinesEditAsUnpacked_data();
@@ -308,6 +310,71 @@ QString lines(int count, const QString &lineEnd, int width = 3)
 }
 
 } // namespace
+
+void TestViewerLimit::largeFileSavesByteForByte_data()
+{
+    QTest::addColumn<QByteArray>("piece");
+    auto utf16 = [](const QString &text) {
+        auto encode = QStringEncoder(QStringConverter::Utf16LE, QStringEncoder::Flag::WriteBom);
+        return QByteArray(encode(text));
+    };
+    QTest::newRow("UTF-8 with BOM, CR LF")
+        << QByteArray("\xef\xbb\xbf" "first word\r\nzweite Zeile \xc3\xa4\xc3\xb6\r\n");
+    QTest::newRow("UTF-8, stray bytes, an overlong form, a surrogate's bytes")
+        << QByteArray("Cr\xc3\xa8me word\n\xff stray\r\n\xc0\x80 \xed\xa0\x80 \xe3\x81\n");
+    QTest::newRow("mixed line ends") << QByteArray("a word\r\nb\nc\rd\n\r\r\n\r\n\r\n");
+    QTest::newRow("CR only") << QByteArray("x\ry word\r");
+    QTest::newRow("UTF-16 LE") << utf16(u"first word\r\n日本語\r\n"_qs);
+    // Characters with a second byte form (NEC and IBM codes of ≒ 纊 Ⅰ), kept as they are.
+    QTest::newRow("Shift_JIS, NEC and IBM rows")
+        << QByteArray::fromHex("8ce1947982cd944c82c582a082e9814296bc914f82cd82dc82be96b382a28142"
+                               "20776f72640d0a82c782b182c590b682ea82bd82a982c682f182c68ca99396"
+                               "82aa82c282a982ca8142208790ed40fa4a0d0a");
+    QTest::newRow("ISO-2022-JP, a needless shift")
+        << QByteArray::fromHex("1b284a706c61696e1b28420a"
+                               "1b24423863475a244f472d24472422246b21231b28420a74686520776f7264206c"
+                               "696e650a");
+    QTest::newRow("line separators of its own") << u"p\u2029q word\u2028r\r\n"_qs.toUtf8();
+}
+
+// A file above the packing size under a raised limit: saved unchanged it is the same bytes,
+// and an edit changes only its own.
+void TestViewerLimit::largeFileSavesByteForByte()
+{
+    QFETCH(QByteArray, piece);
+    const ScopedVariable variable(ViewerLimit::VariableName, u"0"_qs);
+    const qsizetype threshold = FileTextDocument::packedAbove();
+    FileTextDocument::setPackedAbove(4000);
+    const QByteArray bytes = piece.repeated(int(12000 / piece.size()) + 1);
+    const QString path = file(u"large-save.txt"_qs, bytes);
+    ScriptedMessages messages({Messages::Answer::Yes, Messages::Answer::Yes});
+    FormFileView view;
+    view.setAttribute(Qt::WA_DeleteOnClose, false);
+    view.setPath(path);
+    FileTextDocument::setPackedAbove(threshold);
+    QVERIFY(!view.Error());
+    view.mnuSave_Click();
+    QCOMPARE(contentOf(path), bytes);
+
+    const QString text = view.TextMain()->fileText();
+    const int at = int(text.lastIndexOf(u"word"_qs));
+    QVERIFY(at > 0);
+    view.selectFileRange(at, 4);
+    view.ReplaceSelText(u"WORT"_qs);
+    view.mnuSave_Click();
+    const QString saved = CTextFile::decode(contentOf(path));
+    QCOMPARE(saved, QString(text).replace(at, 4, u"WORT"_qs));
+    // Only the word's bytes changed: what stands before and after it is as it was.
+    const QByteArray after = contentOf(path);
+    QCOMPARE(after.size(), bytes.size());
+    qsizetype first = 0;
+    while (first < after.size() && after[first] == bytes[first])
+        ++first;
+    qsizetype last = after.size() - 1;
+    while (last > first && after[last] == bytes[last])
+        --last;
+    QVERIFY2(last - first < 8, qPrintable(u"%1 bytes differ"_qs.arg(last - first + 1)));
+}
 
 void TestViewerLimit::packedLinesReadAsUnpacked_data()
 {
