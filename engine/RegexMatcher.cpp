@@ -106,6 +106,7 @@ struct Pcre8
     static void free(MatchContext *mc) { pcre2_match_context_free_8(mc); }
     static JitStack *createJitStack(size_t size) { return pcre2_jit_stack_create_8(size, size, nullptr); }
     static void assign(MatchContext *mc, JitStack *stack) { pcre2_jit_stack_assign_8(mc, nullptr, stack); }
+    static void setMatchLimit(MatchContext *mc, uint32_t limit) { pcre2_set_match_limit_8(mc, limit); }
     static void free(JitStack *stack) { pcre2_jit_stack_free_8(stack); }
     static void free(Code *code) { pcre2_code_free_8(code); }
 };
@@ -134,6 +135,7 @@ struct Pcre16
     static void free(MatchContext *mc) { pcre2_match_context_free_16(mc); }
     static JitStack *createJitStack(size_t size) { return pcre2_jit_stack_create_16(size, size, nullptr); }
     static void assign(MatchContext *mc, JitStack *stack) { pcre2_jit_stack_assign_16(mc, nullptr, stack); }
+    static void setMatchLimit(MatchContext *mc, uint32_t limit) { pcre2_set_match_limit_16(mc, limit); }
     static void free(JitStack *stack) { pcre2_jit_stack_free_16(stack); }
     static void free(Code *code) { pcre2_code_free_16(code); }
 };
@@ -142,6 +144,8 @@ struct Pcre16
 // ordinary patterns in a large source tree comes near them, while a pattern that backtracks
 // without end gives up a long line within about a tenth of a second.
 constexpr uint32_t MatchLimit = 10'000'000;
+// The interpreter spends some ten times as long on each unit of that limit.
+constexpr uint32_t InterpreterMatchLimit = 2'000'000;
 constexpr uint32_t DepthLimit = 1'000'000;
 constexpr uint32_t HeapLimitKiB = 64 * 1024;
 // The machine stack a JIT match starts on is 32 KiB (a group repeated a thousand times on a
@@ -421,17 +425,20 @@ private:
     int matchOnLargeStack(size_t end, size_t pos, uint32_t options)
     {
         typename P::MatchContext *context = P::copy(m_side.context);
-        typename P::JitStack *stack = context ? P::createJitStack(LargeJitStack) : nullptr;
+        if (!context)
+            return PCRE2_ERROR_NOMEMORY;
         int rc = PCRE2_ERROR_JIT_STACKLIMIT;
-        if (stack) {
+        if (typename P::JitStack *stack = P::createJitStack(LargeJitStack)) {
             P::assign(context, stack);
             rc = P::match(m_side.code, m_data, end, pos, m_md, context, options);
+            P::assign(context, nullptr);
             P::free(stack);
         }
-        if (context)
-            P::free(context);
-        if (rc == PCRE2_ERROR_JIT_STACKLIMIT)
-            rc = P::match(m_side.code, m_data, end, pos, m_md, m_side.context, options | PCRE2_NO_JIT);
+        if (rc == PCRE2_ERROR_JIT_STACKLIMIT) {
+            P::setMatchLimit(context, InterpreterMatchLimit);
+            rc = P::match(m_side.code, m_data, end, pos, m_md, context, options | PCRE2_NO_JIT);
+        }
+        P::free(context);
         return rc;
     }
 
@@ -477,20 +484,20 @@ QString errorMessage(int code)
 }
 
 template <class MatchContext>
-void setLimits(MatchContext *context);
+void setLimits(MatchContext *context, bool jit);
 
 template <>
-void setLimits(pcre2_match_context_8 *context)
+void setLimits(pcre2_match_context_8 *context, bool jit)
 {
-    pcre2_set_match_limit_8(context, MatchLimit);
+    pcre2_set_match_limit_8(context, jit ? MatchLimit : InterpreterMatchLimit);
     pcre2_set_depth_limit_8(context, DepthLimit);
     pcre2_set_heap_limit_8(context, HeapLimitKiB);
 }
 
 template <>
-void setLimits(pcre2_match_context_16 *context)
+void setLimits(pcre2_match_context_16 *context, bool jit)
 {
-    pcre2_set_match_limit_16(context, MatchLimit);
+    pcre2_set_match_limit_16(context, jit ? MatchLimit : InterpreterMatchLimit);
     pcre2_set_depth_limit_16(context, DepthLimit);
     pcre2_set_heap_limit_16(context, HeapLimitKiB);
 }
@@ -553,8 +560,8 @@ std::shared_ptr<const RegexMatcher> RegexMatcher::compile(const QString &pattern
     }
 
     // The interpreter serves where JIT is not available.
-    pcre2_jit_compile_16(compiled->text.code, PCRE2_JIT_COMPLETE | PCRE2_JIT_PARTIAL_HARD);
-    pcre2_jit_compile_8(compiled->bytes.code, PCRE2_JIT_COMPLETE | PCRE2_JIT_PARTIAL_HARD);
+    const bool jit16 = pcre2_jit_compile_16(compiled->text.code, PCRE2_JIT_COMPLETE | PCRE2_JIT_PARTIAL_HARD) == 0;
+    const bool jit8 = pcre2_jit_compile_8(compiled->bytes.code, PCRE2_JIT_COMPLETE | PCRE2_JIT_PARTIAL_HARD) == 0;
     compiled->text.context = pcre2_match_context_create_16(nullptr);
     compiled->bytes.context = pcre2_match_context_create_8(nullptr);
     if (!compiled->text.context || !compiled->bytes.context) {
@@ -562,8 +569,8 @@ std::shared_ptr<const RegexMatcher> RegexMatcher::compile(const QString &pattern
             *problem = KeywordProblem{QStringLiteral("Out of memory"), 0};
         return nullptr;
     }
-    setLimits(compiled->text.context);
-    setLimits(compiled->bytes.context);
+    setLimits(compiled->text.context, jit16);
+    setLimits(compiled->bytes.context, jit8);
 
     compiled->bytes.linesAlone = compiled->text.linesAlone = RegexLiteral::looksPastItsEnd(pattern);
     const QList<RegexLiteral::Literal> literals = RegexLiteral::requiredLiterals(pattern, caseless);
