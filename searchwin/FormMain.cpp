@@ -6,6 +6,8 @@
 #include "Messages.h"
 #include "ProgressCaption.h"
 #include "ResultList.h"
+#include "ResultRowActions.h"
+#include "RootFolderDrop.h"
 #include "SearchControls.h"
 #include "SearchWindowLayout.h"
 #include "ShellOpen.h"
@@ -43,13 +45,21 @@ FormMain::HitOpener &hitOpener()
     return opener;
 }
 
+// The selected row; of several selected rows the current one (else the first).
 int selectedRow(const QListView &list)
 {
     const QItemSelectionModel *selection = list.selectionModel();
     if (!selection)
         return -1;
+    const QModelIndex current = selection->currentIndex();
+    if (current.isValid() && selection->isSelected(current))
+        return current.row();
     const QModelIndexList rows = selection->selectedIndexes();
-    return rows.isEmpty() ? -1 : rows.first().row();
+    if (rows.isEmpty())
+        return -1;
+    return std::min_element(rows.begin(), rows.end(), [](const QModelIndex &a, const QModelIndex &b) {
+               return a.row() < b.row();
+           })->row();
 }
 
 void selectRow(QListView &list, int row)
@@ -90,6 +100,12 @@ FormMain::FormMain(QWidget *parent)
     connect(ui->ListMain->selectionModel(), &QItemSelectionModel::selectionChanged, this, &FormMain::ListMain_Click);
     connect(ui->ListMain, &QListView::doubleClicked, this, &FormMain::ListMain_DblClick);
     connect(ui->ComboKeyWord, &QComboBox::activated, this, &FormMain::ComboKeyWord_Activated);
+    connect(ui->ComboKeyWord->lineEdit(), &QLineEdit::returnPressed, this, &FormMain::ComboKeyWord_Return);
+
+    RowActions = new ResultRowActions(*this, *ui->ListMain, *ui->ListHitPathBox, *Results,
+                                      [this] { ListMain_DblClick(); },
+                                      [this]() -> const SkippedEntries & { return CKTR->skipped(); });
+    new RootFolderDrop(*ui->ComboPathBox);
 
     m_CaptionTimer = new QTimer(this);
     m_CaptionTimer->setSingleShot(true);
@@ -173,6 +189,12 @@ void FormMain::ComboKeyWord_Activated(int index)
     setKeywordMode(Module1::historyMode(*ui->ComboKeyWord, index));
 }
 
+void FormMain::ComboKeyWord_Return()
+{
+    if (ui->CommandRun->text() == captionSearch)
+        CommandRun_Click();
+}
+
 void FormMain::setHitOpener(HitOpener opener)
 {
     hitOpener() = std::move(opener);
@@ -245,8 +267,10 @@ void FormMain::Run(bool vblnValue)
     // no box keeps the program alive after its last window.
     if (result == -1 && !m_IgnoreEngine)
         Messages::inform(QStringLiteral("Compulsory completion or An error by the value which made a mistake."));
-    if (!m_IgnoreEngine)
+    if (!m_IgnoreEngine) {
+        RowActions->searchEnded();
         tellAbandonedLines();
+    }
     if (m_RunDepth == 0 && std::exchange(m_DeleteWhenIdle, false)) {
         // Qt takes one deferred deletion per object; the one held back above is spent, so
         // the deletion comes from the application object once the event loop runs.
@@ -387,6 +411,7 @@ const QList<int> &FormMain::HitPositions() const
 void FormMain::Clear()
 {
     Results->clear();
+    RowActions->cleared();
 }
 
 void FormMain::ListMain_Click()

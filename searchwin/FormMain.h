@@ -12,6 +12,7 @@
 class ClassKTR;
 class KeywordModeToggles;
 class ResultList;
+class ResultRowActions;
 class SearchControls;
 class SearchWindowLayout;
 class ProgressCaption;
@@ -92,6 +93,8 @@ private:
     void ListMain_Click();
     void ListMain_DblClick();
     void ComboKeyWord_Activated(int index);
+    // Enter in the keyword box: a search starts, as a click on the button that reads 検索.
+    void ComboKeyWord_Return();
 
     bool rootPathPasses(const QString &path) const;
     // An expression the engine cannot search for: tells why and where, puts the cursor there.
@@ -109,6 +112,7 @@ private:
     std::unique_ptr<ResultList> Results;
     std::unique_ptr<SearchWindowLayout> Layout;
     std::unique_ptr<ProgressCaption> Progress;
+    ResultRowActions *RowActions = nullptr;
     class QTimer *m_CaptionTimer = nullptr;
     int m_CaptionBaseLen = 0;
     bool m_PushingCaption = false;

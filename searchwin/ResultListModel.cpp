@@ -3,6 +3,7 @@
 #include "NativePath.h"
 #include "ResultRows.h"
 
+#include <algorithm>
 #include <limits>
 
 ResultListModel::ResultListModel(const ResultRows &rows, Column column, QObject *parent)
@@ -33,10 +34,13 @@ QVariant ResultListModel::data(const QModelIndex &index, int role) const
             return NativePath::display(m_rows.path(index.row()));
         return m_rows.rowText(index.row(), DrawnLineLength);
     }
-    if ((role == HitIndexRole || role == LineStartRole) && m_column == Column::RowText) {
+    if ((role == HitIndexRole || role == LineStartRole || role == HitLengthRole) && m_column == Column::RowText) {
         qsizetype hit = 0;
         qsizetype lineStart = 0;
-        m_rows.rowText(index.row(), DrawnLineLength, &hit, &lineStart);
+        qsizetype hitEnd = 0;
+        m_rows.rowText(index.row(), DrawnLineLength, &hit, &lineStart, &hitEnd);
+        if (role == HitLengthRole)
+            return qlonglong(std::max<qsizetype>(0, hitEnd - hit));
         return qlonglong(role == HitIndexRole ? hit : lineStart);
     }
     if (role == Qt::ToolTipRole && m_column == Column::Path)

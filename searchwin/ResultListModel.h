@@ -14,8 +14,9 @@ class ResultListModel : public QAbstractListModel
 public:
     enum class Column { RowText, Path };
     // Of a row text: where its occurrence begins and where its line text begins, as indices
-    // into the text that Qt::DisplayRole gives.
-    enum Role { HitIndexRole = Qt::UserRole, LineStartRole };
+    // into the text that Qt::DisplayRole gives, and the characters of that text the occurrence
+    // spans (0 when its length is not known).
+    enum Role { HitIndexRole = Qt::UserRole, LineStartRole, HitLengthRole };
 
     ResultListModel(const ResultRows &rows, Column column, QObject *parent = nullptr);
 

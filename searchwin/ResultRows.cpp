@@ -150,7 +150,8 @@ QString ResultRows::rowText(qsizetype row) const
     return rowText(row, -1);
 }
 
-QString ResultRows::rowText(qsizetype row, qsizetype maxLineLength, qsizetype *hitIndex, qsizetype *lineStart) const
+QString ResultRows::rowText(qsizetype row, qsizetype maxLineLength, qsizetype *hitIndex, qsizetype *lineStart,
+                            qsizetype *hitEnd) const
 {
     const Row &r = m_rows[size_t(row)];
     const Line &line = m_lines[size_t(r.line)];
@@ -189,6 +190,8 @@ QString ResultRows::rowText(qsizetype row, qsizetype maxLineLength, qsizetype *h
         *hitIndex = result.size() + std::clamp<qsizetype>(hit - from, 0, lineText.size());
     if (lineStart)
         *lineStart = start;
+    if (hitEnd)
+        *hitEnd = result.size() + std::clamp<qsizetype>(hit + qsizetype(r.length) - from, 0, lineText.size());
     result += lineText;
     if (cutEnd)
         result += QChar(0x2026);

@@ -30,9 +30,10 @@ public:
     QString rowText(qsizetype row) const;
     // The same for drawing: a line longer than maxLineLength is cut to that many characters
     // around its occurrence, each cut end marked by an ellipsis. hitIndex (when given) is
-    // where the occurrence begins in the returned text, lineStart where the line text does.
+    // where the occurrence begins in the returned text, lineStart where the line text does,
+    // hitEnd where the occurrence ends (at most where the line text kept ends).
     QString rowText(qsizetype row, qsizetype maxLineLength, qsizetype *hitIndex = nullptr,
-                    qsizetype *lineStart = nullptr) const;
+                    qsizetype *lineStart = nullptr, qsizetype *hitEnd = nullptr) const;
     const QString &path(qsizetype row) const;
     int hitLength(qsizetype row) const { return m_rows[size_t(row)].length; }
     QString lineText(qsizetype row) const;

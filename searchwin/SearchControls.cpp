@@ -108,6 +108,33 @@ QListView *list(QWidget *form, const char *name)
 
 } // namespace
 
+void SearchControls::setToolTips()
+{
+    const QString root = QStringLiteral("Root folder: the search reads this folder and every folder below it. "
+                                        "A folder dropped here from a file manager is taken.");
+    Label1->setToolTip(root);
+    ComboPathBox->setToolTip(root);
+    const QString wildCard = QStringLiteral(
+        "File-name wildcard, matched against the whole file name (empty: *.*): * any characters, "
+        "? one character, [abc] one of a set, [\\nabc] one not in the set, \\c the character c itself."
+        "\nOperators join wildcards, from left to right: \\oo or, \\ox exclusive or, \\on or not, "
+        "\\ao and, \\an and not, \\eo equivalent, \\en equivalent to not, \\io implies, \\in implies not "
+        "(for example *.cpp \\oo *.h).");
+    Label2->setToolTip(wildCard);
+    ComboWildCard->setToolTip(wildCard);
+    const QString keyWord = QStringLiteral("Keyword: the text to find in the files. Enter starts the search.");
+    Label3->setToolTip(keyWord);
+    ComboKeyWord->setToolTip(keyWord);
+    CheckCompare->setToolTip(QStringLiteral("Match case: pressed, letter case counts; released, it does not."));
+    CommandPathView->setToolTip(QStringLiteral("Open the root folder in the file manager."));
+    CommandWildCardOption->setToolTip(QStringLiteral("Insert a wildcard character or operator."));
+    CommandRun->setToolTip(QStringLiteral("Search, or stop the search that runs."));
+    CommandClear->setToolTip(QStringLiteral("Clear the results."));
+    ListHitPathBox->setToolTip(QStringLiteral("The full path of the selected result."));
+    ListMain->setToolTip(QStringLiteral("Results: line/column |line text. Double-click or Enter opens one; "
+                                        "right-click for copy, export and more."));
+}
+
 SearchControls::SearchControls(QWidget *form)
 {
     Label1 = label(form, "Label1", QStringLiteral("ルートパス"), 105, 45);
@@ -149,10 +176,13 @@ SearchControls::SearchControls(QWidget *form)
     fitCaption(CommandClear, 600);
 
     ListMain = list(form, "ListMain");
+    // Several rows can be selected for copying; a click still selects its row alone.
+    ListMain->setSelectionMode(QAbstractItemView::ExtendedSelection);
     ListMain->setItemDelegate(new ResultRowDelegate(ListMain));
     placeTwips(ListMain, 360, 1680, 7140, 3300);
 
     mnuWildCardOption = WildCardMenu::create(form);
+    setToolTips();
 
     QWidget *const focusOrder[] = {ComboPathBox, ComboWildCard, ComboKeyWord, CommandRun, CommandClear,
                                    CommandPathView, CommandWildCardOption, ListHitPathBox, ListMain, CheckCompare};

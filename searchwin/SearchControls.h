@@ -30,4 +30,8 @@ public:
     QPushButton *CommandClear;
     QListView *ListMain;
     QMenu *mnuWildCardOption;
+
+private:
+    // What each control does, in English, for a user who does not read the captions.
+    void setToolTips();
 };
