@@ -343,13 +343,15 @@ private:
             std::optional<QString> literal = literalAt();
             if (m_failed)
                 break;
+            // \Q\E and a lone \E are nothing: a quantifier after them belongs to what came
+            // before (and is refused at the next turn).
+            if (literal && literal->isEmpty())
+                continue;
             const Quantifier q = quantifier();
             if (!literal) {
                 flush();
                 continue;
             }
-            if (literal->isEmpty()) // \E with no \Q
-                continue;
             // \Qabc\E? makes the c alone optional.
             if (q.min == 0 || !q.single) {
                 const QString kept = literal->left(literal->size() - lastCharUnits(*literal));

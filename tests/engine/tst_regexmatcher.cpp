@@ -147,6 +147,7 @@ void tst_RegexMatcher::matches_data()
     row("lookahead sees only its line", "\\((?=[^a])", false, "(\r(b", "2:(");
     row("negative lookahead sees only its line", "a(?!\\s*b)", false, "a\nb a", "0:a 4:a");
     row("subject end is the line end", "a\\z", false, "a\r\nba", "0:a 4:a");
+    row("empty quote then optional", "ab\\Q\\E?cd", false, "acd\nabcd", "0:acd 4:abcd");
     row("literal inside lookahead only", "(?=abc)a", false, "abd abc", "4:a");
 }
 
@@ -469,6 +470,7 @@ void tst_RegexMatcher::requiredLiterals_data()
     row("lookbehind holds nothing", "(?<!abcdef)xy", false, "xy");
     row("quoted", "\\Qa.b*c\\E", false, "a.b*c");
     row("quoted then optional", "\\Qabc\\E?", false, "ab");
+    row("empty quote then optional", "ab\\Q\\E?cd", false, "");
     row("escaped punctuation", "a\\.b", false, "a.b");
     row("hex escape", "\\x41bc", false, "bc");
     row("braced hex escape", "\\x{41}bcd", false, "bcd");
