@@ -3,6 +3,9 @@
 #include <QKeyEvent>
 #include <QMimeData>
 #include <QScrollBar>
+#include <QAbstractTextDocumentLayout>
+#include <QTextBlock>
+#include <QTextLayout>
 #include <QTextCursor>
 
 FileTextEdit::FileTextEdit(QWidget *parent)
@@ -79,6 +82,26 @@ bool FileTextEdit::event(QEvent *event)
         }
     }
     return QPlainTextEdit::event(event);
+}
+
+void FileTextEdit::resizeEvent(QResizeEvent *event)
+{
+    // A new width lays the text out anew, and the editor then takes its scroll position as a
+    // count of lines in which every block not laid out counts one: the lines above the view
+    // that were laid out would move it down by what they held beyond one (with lines packed
+    // into blocks, by dozens of lines a block). The line at the top stays at the top.
+    const int topPosition = cursorForPosition(QPoint(0, 0)).position();
+    QPlainTextEdit::resizeEvent(event);
+    const QTextBlock block = document()->findBlock(topPosition);
+    if (!block.isValid())
+        return;
+    // The block's lines at the new width.
+    document()->documentLayout()->blockBoundingRect(block);
+    const QTextLayout *layout = block.layout();
+    const int line = layout && layout->lineCount() > 0
+        ? layout->lineForTextPosition(topPosition - block.position()).lineNumber()
+        : 0;
+    verticalScrollBar()->setValue(block.firstLineNumber() + std::max(0, line));
 }
 
 void FileTextEdit::keyPressEvent(QKeyEvent *event)

@@ -69,6 +69,8 @@ private slots:
     void limitFromTheEnvironment_data();
     void limitFromTheEnvironment();
     void raisedLimitSelectsTheHit();
+    void hitStaysInViewWhenResized_data();
+    void hitStaysInViewWhenResized();
     void refusalOffersTheEditor_data();
     void refusalOffersTheEditor();
     void editorThatCannotStartIsReported();
@@ -165,6 +167,41 @@ void TestViewerLimit::raisedLimitSelectsTheHit()
     QCOMPARE(view->StatusLine(), SelStatusLine::format(100'001, 7, u"KEYWORD"));
     view->mnuSave_Click();
     QCOMPARE(contentOf(path), bytes);
+    view->close();
+}
+
+void TestViewerLimit::hitStaysInViewWhenResized_data()
+{
+    QTest::addColumn<QSize>("size");
+    QTest::newRow("wider") << QSize(900, 600);
+    QTest::newRow("narrower") << QSize(200, 300);
+}
+
+// Lines long enough to wrap in a new viewer; the hit late in the file stays on the screen
+// when the window is resized (the lines laid out above it must not push the view away).
+void TestViewerLimit::hitStaysInViewWhenResized()
+{
+    QFETCH(QSize, size);
+    const ScopedVariable variable(ViewerLimit::VariableName, u"0"_qs);
+    QByteArray bytes;
+    for (int i = 0; i < 30'000; ++i)
+        bytes += QByteArray::number(i) + " The quick brown fox jumps over the lazy dog; a line of a large file.\n";
+    const qsizetype at = bytes.size();
+    bytes += "here is the KEYWORD\n" + bytes;
+    const QString path = file(u"wrapped.txt"_qs, bytes);
+    ViewerOwner owner;
+    FormFileView *view = owner.open(path, int(at) + 13, 7);
+    QVERIFY(view);
+    QVERIFY(QTest::qWaitForWindowExposed(view));
+    FileTextEdit *edit = view->TextMain();
+    QVERIFY(edit->document()->blockCount() < 30'000);
+    QVERIFY(edit->viewport()->rect().contains(edit->cursorRect()));
+
+    view->resize(size);
+    QTest::qWait(50);
+    QCOMPARE(edit->selectedFileText(), u"KEYWORD"_qs);
+    QVERIFY2(edit->viewport()->rect().intersects(edit->cursorRect()),
+             qPrintable(u"caret at %1, view %2 high"_qs.arg(edit->cursorRect().top()).arg(edit->viewport()->height())));
     view->close();
 }
 
