@@ -176,8 +176,9 @@ int main(int argc, char **argv)
     const auto end = memoryMiB();
     const double textMiB = units * 2 / 1048576.0;
     std::printf("memory: text %.1f MiB as UTF-16; resident before %.1f, after open %.1f (%.2f x text), "
-                "at the end %.1f, peak %.1f MiB (%.2f x text)\n",
+                "peak until then %.1f (%.2f x text); at the end %.1f, peak %.1f MiB (%.2f x text)\n",
                 textMiB, before.first, afterOpen.first, (afterOpen.first - before.first) / textMiB,
+                afterOpen.second, (afterOpen.second - before.first) / textMiB,
                 end.first, end.second, (end.second - before.first) / textMiB);
     view->close();
     return 0;

@@ -269,6 +269,9 @@ QString FileTextDocument::fileText() const
 QString FileTextDocument::fileText(int from, int to) const
 {
     QString text;
+    // Each packed line end may take one more character in the file.
+    if (to > from)
+        text.reserve(qsizetype(to - from) * (m_packed ? qsizetype(m_lineEnd.size()) : 1));
     for (QTextBlock block = m_document->findBlock(from); block.isValid() && block.position() < to;
          block = block.next()) {
         const int start = block.position();
