@@ -138,13 +138,14 @@ int FileTextDocument::breakLength(QStringView text, qsizetype i)
     return isBreakCharacter(c) ? 1 : 0;
 }
 
-void FileTextDocument::setFileText(const QString &text, const QString &dominantLineEnd)
+void FileTextDocument::setFileText(QString text, const QString &dominantLineEnd)
 {
     m_lineEnd = dominantLineEnd;
     m_breaksInLines = false;
     m_loading = true;
     m_packed = text.size() > packedAbove() && !text.contains(LineSeparator);
     const QString shown = m_packed ? packed(text) : text;
+    text = QString();
     m_document->setPlainText(shown);
 
     // Marking the breaks is part of loading, not an edit to undo.

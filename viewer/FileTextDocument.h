@@ -42,8 +42,10 @@ public:
     static qsizetype packedAbove();
     static void setPackedAbove(qsizetype characters);
 
-    // Replaces the document's content with text; clears the undo stack.
-    void setFileText(const QString &text, const QString &dominantLineEnd);
+    // Replaces the document's content with text; clears the undo stack. Given the only
+    // reference to text (moved in), a packed text's original is released before the
+    // document fills.
+    void setFileText(QString text, const QString &dominantLineEnd);
     QString dominantLineEnd() const;
 
     QString fileText() const;

@@ -27,9 +27,9 @@ const FileTextDocument &FileTextEdit::lines() const
     return m_lines;
 }
 
-void FileTextEdit::setFileText(const QString &text, const QString &dominantLineEnd)
+void FileTextEdit::setFileText(QString text, const QString &dominantLineEnd)
 {
-    m_lines.setFileText(text, dominantLineEnd);
+    m_lines.setFileText(std::move(text), dominantLineEnd);
     moveCursor(QTextCursor::Start);
     verticalScrollBar()->setValue(0);
 }

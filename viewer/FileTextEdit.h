@@ -20,7 +20,7 @@ public:
     const FileTextDocument &lines() const;
 
     // Replaces the text and clears the undo stack; the caret goes to the start.
-    void setFileText(const QString &text, const QString &dominantLineEnd);
+    void setFileText(QString text, const QString &dominantLineEnd);
     QString fileText() const;
     QString selectedFileText() const;
 

@@ -132,7 +132,7 @@ void FormFileView::setPath(const QString &path)
     {
         // Loading is no change of the selection: the strip stays empty until the first one.
         const QSignalBlocker quiet(m_TextMain);
-        m_TextMain->setFileText(text, m_format.lineEnd);
+        m_TextMain->setFileText(std::move(text), m_format.lineEnd);
     }
     m_TextMain->document()->setModified(false);
     LastSelStart = 0;
