@@ -19,6 +19,7 @@
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QCursor>
+#include <QKeyEvent>
 #include <QItemSelectionModel>
 #include <QLineEdit>
 #include <QListView>
@@ -73,6 +74,30 @@ void selectRow(QListView &list, int row)
     list.scrollTo(index);
 }
 
+// Calls an action for Enter (on the main keys or the keypad, without other modifiers) on the
+// widget it watches, and takes the key.
+class EnterKeyFilter : public QObject
+{
+public:
+    EnterKeyFilter(QObject *parent, std::function<void()> action) : QObject(parent), m_action(std::move(action)) {}
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() != QEvent::KeyPress)
+            return QObject::eventFilter(watched, event);
+        const auto *key = static_cast<QKeyEvent *>(event);
+        if ((key->key() != Qt::Key_Return && key->key() != Qt::Key_Enter) ||
+            (key->modifiers() & ~Qt::KeypadModifier) != Qt::NoModifier)
+            return false;
+        m_action();
+        return true;
+    }
+
+private:
+    std::function<void()> m_action;
+};
+
 } // namespace
 
 FormMain::FormMain(QWidget *parent)
@@ -100,7 +125,10 @@ FormMain::FormMain(QWidget *parent)
     connect(ui->ListMain->selectionModel(), &QItemSelectionModel::selectionChanged, this, &FormMain::ListMain_Click);
     connect(ui->ListMain, &QListView::doubleClicked, this, &FormMain::ListMain_DblClick);
     connect(ui->ComboKeyWord, &QComboBox::activated, this, &FormMain::ComboKeyWord_Activated);
-    connect(ui->ComboKeyWord->lineEdit(), &QLineEdit::returnPressed, this, &FormMain::ComboKeyWord_Return);
+    // Not returnPressed: the combo box hands an Enter its line edit ignored back to it, which
+    // then tells it a second time.
+    ui->ComboKeyWord->lineEdit()->installEventFilter(new EnterKeyFilter(ui->ComboKeyWord->lineEdit(),
+                                                                        [this] { ComboKeyWord_Return(); }));
 
     RowActions = new ResultRowActions(*this, *ui->ListMain, *ui->ListHitPathBox, *Results,
                                       [this] { ListMain_DblClick(); },
