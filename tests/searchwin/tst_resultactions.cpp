@@ -43,6 +43,17 @@ void prepare(FormMain &window, const QString &root, const QString &keyWord)
     window.setKeyWord(keyWord);
 }
 
+// Shows the window, then searches the root for the keyword in it.
+[[nodiscard]] bool searchShown(FormMain &window, const QString &root, const QString &keyWord)
+{
+    window.show();
+    if (!QTest::qWaitForWindowExposed(&window))
+        return false;
+    prepare(window, root, keyWord);
+    window.Run(true);
+    return true;
+}
+
 QListView *mainList(FormMain &window)
 {
     return control<QListView>(window, "ListMain");
@@ -80,6 +91,14 @@ void rightClick(QListView *list, int row)
     QContextMenuEvent menuEvent(QContextMenuEvent::Mouse, at, list->viewport()->mapToGlobal(at));
     QApplication::sendEvent(list->viewport(), &menuEvent);
     QTest::mouseRelease(list->viewport(), Qt::RightButton, {}, at);
+}
+
+// Takes the item of the row menu that a right click on the row brings up.
+void fromRowMenu(QListView *list, int row, const char *item)
+{
+    rightClick(list, row);
+    menuItem(item)->trigger();
+    closeMenu();
 }
 
 struct ShellCall
@@ -146,10 +165,7 @@ void tst_ResultActions::rightClickCopiesTheSelectedRows()
     const QString a = fixture.write(QStringLiteral("a.txt"), "one kw\n\tkw two\n");
     const QString b = fixture.write(QStringLiteral("b.txt"), "x\nx\nx\nx\nx\nx\nx\nx\nx\nx\nx kw\n");
     FormMain window;
-    window.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&window));
-    prepare(window, fixture.root(), QStringLiteral("kw"));
-    window.Run(true);
+    QVERIFY(searchShown(window, fixture.root(), QStringLiteral("kw")));
     QListView *list = mainList(window);
     QCOMPARE(list->model()->rowCount(), 3);
 
@@ -183,10 +199,7 @@ void tst_ResultActions::copyPathAndOpenTheFolder()
     fixture.write(QStringLiteral("a.txt"), "kw\n");
     const QString b = fixture.write(QStringLiteral("sub dir/b.txt"), "kw\n");
     FormMain window;
-    window.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&window));
-    prepare(window, fixture.root(), QStringLiteral("kw"));
-    window.Run(true);
+    QVERIFY(searchShown(window, fixture.root(), QStringLiteral("kw")));
     QListView *list = mainList(window);
     QCOMPARE(list->model()->rowCount(), 2);
 
@@ -228,10 +241,7 @@ void tst_ResultActions::menuKeys()
     SearchFixture fixture;
     fixture.write(QStringLiteral("a.txt"), "kw\nkw\n");
     FormMain window;
-    window.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&window));
-    prepare(window, fixture.root(), QStringLiteral("kw"));
-    window.Run(true);
+    QVERIFY(searchShown(window, fixture.root(), QStringLiteral("kw")));
     QListView *list = mainList(window);
     QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, rowCenter(list, 1));
     list->setFocus();
@@ -263,10 +273,7 @@ void tst_ResultActions::enterOpensTheRow()
         opened.append({file, position, length});
     });
     FormMain window;
-    window.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&window));
-    prepare(window, fixture.root(), QStringLiteral("kw"));
-    window.Run(true);
+    QVERIFY(searchShown(window, fixture.root(), QStringLiteral("kw")));
     QListView *list = mainList(window);
     list->setFocus();
     // No row yet: Enter opens nothing.
@@ -324,24 +331,17 @@ void tst_ResultActions::openInEditor()
     SearchFixture fixture;
     const QString path = fixture.write(QStringLiteral("with space.txt"), "a\nb\n  kw\n");
     FormMain window;
-    window.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&window));
-    prepare(window, fixture.root(), QStringLiteral("kw"));
-    window.Run(true);
+    QVERIFY(searchShown(window, fixture.root(), QStringLiteral("kw")));
     QListView *list = mainList(window);
 
     // Without KTR_EDITOR the desktop's default application opens the file.
-    rightClick(list, 0);
-    menuItem("actOpenInEditor")->trigger();
-    closeMenu();
+    fromRowMenu(list, 0, "actOpenInEditor");
     QCOMPARE(m_shell.size(), 1);
     QCOMPARE(m_shell.first().file, path);
 
     // Its refusal is told.
     Module1::setShellOpenHandler([](const QString &, const QString &) { return 2; });
-    rightClick(list, 0);
-    menuItem("actOpenInEditor")->trigger();
-    closeMenu();
+    fromRowMenu(list, 0, "actOpenInEditor");
     QCOMPARE(fixture.messages.size(), 1);
     QVERIFY2(fixture.messages.last().text.contains(path), qPrintable(fixture.messages.last().text));
 
@@ -351,9 +351,7 @@ void tst_ResultActions::openInEditor()
     qputenv("KTR_EDITOR", QStringLiteral("/bin/sh -c 'printf \"%s|%s|%s\" \"$1\" \"$2\" \"$3\" > \"$0\"' %1 {file} {line} {column}")
                               .arg(out)
                               .toLocal8Bit());
-    rightClick(list, 0);
-    menuItem("actOpenInEditor")->trigger();
-    closeMenu();
+    fromRowMenu(list, 0, "actOpenInEditor");
     const auto written = [&out] {
         QFile file(out);
         return file.open(QIODevice::ReadOnly) ? QString::fromLocal8Bit(file.readAll()) : QString();
@@ -364,9 +362,7 @@ void tst_ResultActions::openInEditor()
 
     // An editor that does not start is told, with the variable's name.
     qputenv("KTR_EDITOR", "ktr-no-such-editor-program {file}");
-    rightClick(list, 0);
-    menuItem("actOpenInEditor")->trigger();
-    closeMenu();
+    fromRowMenu(list, 0, "actOpenInEditor");
     QCOMPARE(fixture.messages.size(), 2);
     QVERIFY2(fixture.messages.last().text.contains(QStringLiteral("KTR_EDITOR")), qPrintable(fixture.messages.last().text));
 }
@@ -376,10 +372,7 @@ void tst_ResultActions::exportAllResults()
     SearchFixture fixture;
     const QString path = fixture.write(QStringLiteral("a.txt"), "kw, \"q\"\nkw\n");
     FormMain window;
-    window.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&window));
-    prepare(window, fixture.root(), QStringLiteral("kw"));
-    window.Run(true);
+    QVERIFY(searchShown(window, fixture.root(), QStringLiteral("kw")));
     QListView *list = mainList(window);
 
     const QString target = fixture.path(QStringLiteral("out"));
@@ -387,9 +380,7 @@ void tst_ResultActions::exportAllResults()
         *filter = QStringLiteral("CSV (*.csv)");
         return target;
     });
-    rightClick(list, 0);
-    menuItem("actExport")->trigger();
-    closeMenu();
+    fromRowMenu(list, 0, "actExport");
     QFile csv(target + QStringLiteral(".csv"));
     QVERIFY(csv.open(QIODevice::ReadOnly));
     const QString written = QString::fromUtf8(csv.readAll());
@@ -400,9 +391,7 @@ void tst_ResultActions::exportAllResults()
     // A folder that is not there: the reason is told, and nothing is written.
     const QString nowhere = fixture.path(QStringLiteral("no such folder/out.txt"));
     ResultRowActions::setSaveFileChooser([&](QWidget *, QString *) { return nowhere; });
-    rightClick(list, 0);
-    menuItem("actExport")->trigger();
-    closeMenu();
+    fromRowMenu(list, 0, "actExport");
     QCOMPARE(fixture.messages.size(), 1);
     QVERIFY2(fixture.messages.first().text.startsWith(QStringLiteral("The results could not be exported to")),
              qPrintable(fixture.messages.first().text));
@@ -410,9 +399,7 @@ void tst_ResultActions::exportAllResults()
 
     // Cancelled: nothing happens.
     ResultRowActions::setSaveFileChooser([](QWidget *, QString *) { return QString(); });
-    rightClick(list, 0);
-    menuItem("actExport")->trigger();
-    closeMenu();
+    fromRowMenu(list, 0, "actExport");
     QCOMPARE(fixture.messages.size(), 1);
 }
 
