@@ -46,7 +46,7 @@ void FileTextDocument::setPackedAbove(qsizetype characters)
     packedAboveCharacters = characters;
 }
 
-QString FileTextDocument::packed(const QString &text) const
+QString FileTextDocument::packed(const QString &text)
 {
     QString out;
     out.reserve(text.size());
@@ -55,6 +55,7 @@ QString FileTextDocument::packed(const QString &text) const
     qsizetype copied = 0;
     for (qsizetype i = nextBreak(text, 0); i < text.size(); i = nextBreak(text, i)) {
         const int n = breakLength(text, i);
+        m_longestLine = std::max(m_longestLine, i - copied);
         out += QStringView(text).sliced(copied, i - copied);
         const QStringView lineEnd = QStringView(text).sliced(i, n);
         if (++lines < PackedLines && out.size() - blockStart < PackedCharacters && lineEnd == m_lineEnd) {
@@ -67,6 +68,7 @@ QString FileTextDocument::packed(const QString &text) const
         i += n;
         copied = i;
     }
+    m_longestLine = std::max(m_longestLine, text.size() - copied);
     out += QStringView(text).sliced(copied);
     return out;
 }
@@ -142,6 +144,7 @@ void FileTextDocument::setFileText(QString text, const QString &dominantLineEnd)
 {
     m_lineEnd = dominantLineEnd;
     m_breaksInLines = false;
+    m_longestLine = 0;
     m_loading = true;
     m_packed = text.size() > packedAbove() && !text.contains(LineSeparator);
     const QString shown = m_packed ? packed(text) : text;
@@ -152,8 +155,11 @@ void FileTextDocument::setFileText(QString text, const QString &dominantLineEnd)
     const bool undo = m_document->isUndoRedoEnabled();
     m_document->setUndoRedoEnabled(false);
     QTextBlock block = m_document->begin();
+    qsizetype lineStart = 0;
     for (qsizetype i = nextBreak(shown, 0); i < shown.size(); i = nextBreak(shown, i)) {
         const int n = breakLength(shown, i);
+        if (!m_packed)
+            m_longestLine = std::max(m_longestLine, i - lineStart);
         const QTextBlock above = block;
         block = block.next();
         const QStringView lineEnd = QStringView(shown).sliced(i, n);
@@ -162,7 +168,10 @@ void FileTextDocument::setFileText(QString text, const QString &dominantLineEnd)
         setMark(above, BreakAfterProperty, lineEnd.toString());
         setMark(block, BreakBeforeProperty, lineEnd.toString());
         i += n;
+        lineStart = i;
     }
+    if (!m_packed)
+        m_longestLine = std::max(m_longestLine, shown.size() - lineStart);
     if (m_packed)
         countInnerBreaks(m_document->begin(), m_document->lastBlock());
     m_document->setUndoRedoEnabled(undo);
@@ -172,6 +181,11 @@ void FileTextDocument::setFileText(QString text, const QString &dominantLineEnd)
 QString FileTextDocument::dominantLineEnd() const
 {
     return m_lineEnd;
+}
+
+qsizetype FileTextDocument::longestLine() const
+{
+    return m_longestLine;
 }
 
 QString FileTextDocument::breakBefore(const QTextBlock &block) const

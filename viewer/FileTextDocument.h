@@ -47,6 +47,8 @@ public:
     // document fills.
     void setFileText(QString text, const QString &dominantLineEnd);
     QString dominantLineEnd() const;
+    // The most characters of one line in the text last set.
+    qsizetype longestLine() const;
 
     QString fileText() const;
     // The file form of the document range [from, to) (document positions).
@@ -99,7 +101,7 @@ private:
     int offsetInBlock(const QTextBlock &block, int fileOffset, bool afterBreak) const;
     // The lines of text packed into blocks of up to PackedLines, breaks of the dominant line
     // end inside a block written as U+2028.
-    QString packed(const QString &text) const;
+    QString packed(const QString &text);
 
     QTextDocument *m_document;
     QString m_lineEnd = QStringLiteral("\n");
@@ -108,4 +110,5 @@ private:
     bool m_breaksInLines = false;
     // Blocks hold several lines (U+2028 inside them).
     bool m_packed = false;
+    qsizetype m_longestLine = 0;
 };

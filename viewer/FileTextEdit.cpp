@@ -8,6 +8,14 @@
 #include <QTextLayout>
 #include <QTextCursor>
 
+namespace {
+
+// Longer lines are broken anywhere, not at word boundaries (the default limit of a file's
+// length keeps every line shorter).
+constexpr qsizetype LongLine = 16000;
+
+} // namespace
+
 FileTextEdit::FileTextEdit(QWidget *parent)
     : QPlainTextEdit(parent)
     , m_lines(document())
@@ -30,6 +38,11 @@ const FileTextDocument &FileTextEdit::lines() const
 void FileTextEdit::setFileText(QString text, const QString &dominantLineEnd)
 {
     m_lines.setFileText(std::move(text), dominantLineEnd);
+    // Breaking a line at word boundaries takes time that grows with the square of a word that
+    // is longer than the width (a minute for a line of 3 million characters without a space);
+    // breaking anywhere grows with the line. Lines that long open only under a raised limit.
+    setWordWrapMode(m_lines.longestLine() > LongLine ? QTextOption::WrapAnywhere
+                                                     : QTextOption::WrapAtWordBoundaryOrAnywhere);
     moveCursor(QTextCursor::Start);
     verticalScrollBar()->setValue(0);
 }

@@ -113,6 +113,8 @@ void TestViewerLimit::limitFromTheEnvironment_data()
     QTest::newRow("spaces around the number") << u" 20000 "_qs << QByteArray(20000, 'a') << true;
     QTest::newRow("leading zeros") << u"00020000"_qs << QByteArray(20000, 'a') << true;
     QTest::newRow("0 is no limit") << u"0"_qs << QByteArray(79, 'a').append('\n').repeated(40'000) << true;
+    QTest::newRow("0: a line of 3 million characters without a break")
+        << u"0"_qs << QByteArray(3'000'000, 'a') << true;
     QTest::newRow("more digits than a number holds") << u"99999999999999999999999"_qs
                                                      << QByteArray(100'000, 'a') << true;
     // The size check before reading follows the limit: 40000 characters of UTF-32 take
@@ -140,6 +142,10 @@ void TestViewerLimit::limitFromTheEnvironment()
     if (shown) {
         QCOMPARE(view->TextMain()->fileText(), CTextFile::decode(bytes));
         QCOMPARE(messages.texts, QStringList());
+        // Drawn, as it is shown, in reasonable time (word wrapping a line without a break took
+        // a minute).
+        QVERIFY(QTest::qWaitForWindowExposed(view));
+        view->TextMain()->viewport()->repaint();
         view->close();
     } else {
         QCOMPARE(messages.texts, QStringList{TooLargeQuestion});
