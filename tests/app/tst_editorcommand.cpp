@@ -1,5 +1,7 @@
 #include "EditorCommand.h"
 
+#include "../viewer/ArgumentsProbe.h"
+
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QDir>
@@ -8,30 +10,7 @@
 #include <QTest>
 #include <QThread>
 
-#include <cstdio>
 
-namespace {
-
-// Started with this variable naming a file, the test program is the editor: it writes the
-// arguments it received to that file, each followed by a NUL byte, and ends.
-constexpr const char *ArgumentsOut = "KTR_TEST_EDITOR_ARGUMENTS_OUT";
-
-int writeArguments(int argc, char **argv)
-{
-    const QString out = qEnvironmentVariable(ArgumentsOut);
-    QFile file(out + QStringLiteral(".part"));
-    if (!file.open(QIODevice::WriteOnly))
-        return 1;
-    for (int i = 1; i < argc; ++i) {
-        file.write(argv[i]);
-        file.write("", 1);
-    }
-    file.close();
-    // Renamed when complete, so the test never reads half of it.
-    return QFile::rename(out + QStringLiteral(".part"), out) ? 0 : 1;
-}
-
-} // namespace
 
 class TestEditorCommand : public QObject
 {
@@ -162,22 +141,18 @@ void TestEditorCommand::startsTheProgramWithoutAShell()
     const QString marker = dir.filePath(u"shell-ran"_qs);
     const QString file = dir.filePath(u"it's \"a\" $(touch %1); touch %1 `touch %1` 日本.txt"_qs.arg(marker));
     const QString out = dir.filePath(u"arguments"_qs);
-    qputenv(ArgumentsOut, QFile::encodeName(out));
+    qputenv(ArgumentsProbe::Variable, QFile::encodeName(out));
     qputenv(EditorCommand::VariableName,
             (u"'"_qs + QCoreApplication::applicationFilePath() + u"' --line={line} {file} {column}"_qs).toUtf8());
     const EditorCommand editor = EditorCommand::fromEnvironment();
     const QString reason = editor.start(file, 7, 3);
-    qunsetenv(ArgumentsOut);
+    qunsetenv(ArgumentsProbe::Variable);
     qunsetenv(EditorCommand::VariableName);
     QCOMPARE(reason, QString());
 
     QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(out), 20000);
-    QFile written(out);
-    QVERIFY(written.open(QIODevice::ReadOnly));
-    QList<QByteArray> received = written.readAll().split('\0');
-    QCOMPARE(received.takeLast(), QByteArray());
     QStringList arguments;
-    for (const QByteArray &argument : received)
+    for (const QByteArray &argument : ArgumentsProbe::received(out))
         arguments << QFile::decodeName(argument);
     QCOMPARE(arguments, (QStringList{u"--line=7"_qs, file, u"3"_qs}));
     QVERIFY(!QFile::exists(marker));
@@ -203,8 +178,8 @@ void TestEditorCommand::startFailureTellsWhy()
 
 int main(int argc, char **argv)
 {
-    if (qEnvironmentVariableIsSet(ArgumentsOut))
-        return writeArguments(argc, argv);
+    if (int status = 0; ArgumentsProbe::runAsProbe(argc, argv, status))
+        return status;
     QCoreApplication app(argc, argv);
     TestEditorCommand test;
     return QTest::qExec(&test, argc, argv);

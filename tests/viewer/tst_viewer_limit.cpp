@@ -1,5 +1,7 @@
 #include "ViewerTestSupport.h"
 
+#include "ArgumentsProbe.h"
+
 #include "CTextFile.h"
 #include "EditorCommand.h"
 #include "FileTextDocument.h"
@@ -13,22 +15,6 @@
 #include <QTextCursor>
 
 namespace {
-
-// Started with this variable naming a file, the test program is the user's editor: it writes
-// the arguments it received there, each followed by a NUL byte, and ends.
-constexpr const char *ArgumentsOut = "KTR_TEST_EDITOR_ARGUMENTS_OUT";
-
-int writeArguments(int argc, char **argv)
-{
-    const QString out = qEnvironmentVariable(ArgumentsOut);
-    QFile file(out + QStringLiteral(".part"));
-    if (!file.open(QIODevice::WriteOnly))
-        return 1;
-    for (int i = 1; i < argc; ++i)
-        file.write(QByteArray(argv[i]) + '\0');
-    file.close();
-    return QFile::rename(out + QStringLiteral(".part"), out) ? 0 : 1;
-}
 
 // Sets an environment variable for the life of the object; a null value unsets it.
 class ScopedVariable
@@ -246,7 +232,7 @@ void TestViewerLimit::refusalOffersTheEditor()
     const ScopedVariable editor(EditorCommand::VariableName,
                                 u"'"_qs + QCoreApplication::applicationFilePath()
                                     + u"' --goto {line}:{column} {file}"_qs);
-    const ScopedVariable output(ArgumentsOut, out);
+    const ScopedVariable output(ArgumentsProbe::Variable, out);
     ScriptedMessages messages(answers);
     RecordedShell shell;
     ViewerOwner owner;
@@ -263,9 +249,7 @@ void TestViewerLimit::refusalOffersTheEditor()
         return;
     }
     QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(out), 20000);
-    QList<QByteArray> received = contentOf(out).split('\0');
-    QCOMPARE(received.takeLast(), QByteArray());
-    QCOMPARE(received, (QList<QByteArray>{"--goto", "3:3", QFile::encodeName(QDir::toNativeSeparators(path))}));
+    QCOMPARE(ArgumentsProbe::received(out), (QList<QByteArray>{"--goto", "3:3", QFile::encodeName(QDir::toNativeSeparators(path))}));
 }
 
 void TestViewerLimit::editorThatCannotStartIsReported()
@@ -506,8 +490,8 @@ void TestViewerLimit::packedLinesEditAsUnpacked()
 
 int main(int argc, char **argv)
 {
-    if (qEnvironmentVariableIsSet(ArgumentsOut))
-        return writeArguments(argc, argv);
+    if (int status = 0; ArgumentsProbe::runAsProbe(argc, argv, status))
+        return status;
     QApplication app(argc, argv);
     TestViewerLimit test;
     return QTest::qExec(&test, argc, argv);
