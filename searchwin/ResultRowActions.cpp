@@ -35,12 +35,40 @@ ResultRowActions::SaveFileChooser &saveFileChooser()
     return chooser;
 }
 
+// The extension a filter names ("CSV (*.csv)" gives "csv"), or empty.
+QString extensionOf(const QString &filter)
+{
+    static const QRegularExpression pattern(QStringLiteral("\\(\\*\\.([^)\\s]+)\\)"));
+    const QRegularExpressionMatch match = pattern.match(filter);
+    return match.hasMatch() ? match.captured(1) : QString();
+}
+
 QString chooseSaveFile(QWidget *parent, QString *selectedFilter)
 {
     if (saveFileChooser())
         return saveFileChooser()(parent, selectedFilter);
-    return QFileDialog::getSaveFileName(parent, QStringLiteral("Export all results"), QString(), exportFilters,
-                                        selectedFilter);
+    QFileDialog dialog(parent, QStringLiteral("Export all results"));
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    dialog.setNameFilter(exportFilters);
+    // A name typed without an extension gets the chosen format's before the dialog asks
+    // whether to replace a file.
+    dialog.setDefaultSuffix(extensionOf(dialog.selectedNameFilter()));
+    QObject::connect(&dialog, &QFileDialog::filterSelected, &dialog,
+                     [&dialog](const QString &filter) { dialog.setDefaultSuffix(extensionOf(filter)); });
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+        return QString();
+    *selectedFilter = dialog.selectedNameFilter();
+    return dialog.selectedFiles().constFirst();
+}
+
+// The name ends in the extension of one of the export formats.
+bool namesAFormat(const QString &fileName)
+{
+    for (const QString &known : {QStringLiteral(".txt"), QStringLiteral(".csv"), QStringLiteral(".jsonl")}) {
+        if (fileName.endsWith(known, Qt::CaseInsensitive))
+            return true;
+    }
+    return false;
 }
 
 bool isEnter(const QKeyEvent &key)
@@ -88,13 +116,17 @@ void ResultRowActions::setSaveFileChooser(SaveFileChooser chooser)
 
 QString ResultRowActions::withExtension(const QString &fileName, const QString &selectedFilter)
 {
-    static const QRegularExpression extensionOf(QStringLiteral("\\(\\*(\\.[^)\\s]+)\\)"));
-    for (const QString &known : {QStringLiteral(".txt"), QStringLiteral(".csv"), QStringLiteral(".jsonl")}) {
-        if (fileName.endsWith(known, Qt::CaseInsensitive))
-            return fileName;
-    }
-    const QRegularExpressionMatch match = extensionOf.match(selectedFilter);
-    return match.hasMatch() ? fileName + match.captured(1) : fileName;
+    const QString extension = extensionOf(selectedFilter);
+    if (extension.isEmpty() || !QFileInfo(fileName).suffix().isEmpty())
+        return fileName;
+    return fileName + u'.' + extension;
+}
+
+ResultFormat ResultRowActions::exportFormat(const QString &fileName, const QString &selectedFilter)
+{
+    if (namesAFormat(fileName))
+        return ResultExport::formatForFile(fileName);
+    return ResultExport::formatForFile(QStringLiteral("x.") + extensionOf(selectedFilter));
 }
 
 void ResultRowActions::searchEnded()
@@ -273,7 +305,8 @@ void ResultRowActions::exportAll()
     if (chosen.isEmpty())
         return;
     const QString fileName = withExtension(chosen, filter);
-    const ResultExport::Outcome outcome = ResultExport::exportToFile(m_results.rows(), fileName);
+    const ResultExport::Outcome outcome =
+        ResultExport::exportToFile(m_results.rows(), fileName, exportFormat(fileName, filter));
     if (!outcome.ok())
         Messages::inform(QStringLiteral("The results could not be exported to %1: %2")
                              .arg(QDir::toNativeSeparators(fileName), outcome.reason));

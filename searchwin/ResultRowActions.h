@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ResultRowEncoder.h"
+
 #include <QObject>
 #include <QString>
 
@@ -41,8 +43,10 @@ public:
     // the save dialog). The filter is the dialog's chosen one ("CSV (*.csv)").
     using SaveFileChooser = std::function<QString(QWidget *parent, QString *selectedFilter)>;
     static void setSaveFileChooser(SaveFileChooser chooser);
-    // The name with the extension of the chosen filter, unless it ends in one of the filters'.
+    // The name with the extension of the chosen filter when it has none.
     static QString withExtension(const QString &fileName, const QString &selectedFilter);
+    // The format of the name's extension when it is one of the formats', else the filter's.
+    static ResultFormat exportFormat(const QString &fileName, const QString &selectedFilter);
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;

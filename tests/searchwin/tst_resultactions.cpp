@@ -29,6 +29,8 @@
 #include <QToolButton>
 #include <QUrl>
 
+Q_DECLARE_METATYPE(ResultFormat)
+
 #ifndef _WIN32
 #include <sys/stat.h>
 #include <unistd.h>
@@ -388,6 +390,17 @@ void tst_ResultActions::exportAllResults()
     QVERIFY2(written.contains(path), qPrintable(written));
     QVERIFY(fixture.messages.isEmpty());
 
+    // A name of its own keeps it, in the format chosen.
+    const QString data = fixture.path(QStringLiteral("results.data"));
+    ResultRowActions::setSaveFileChooser([&](QWidget *, QString *filter) {
+        *filter = QStringLiteral("JSON Lines (*.jsonl)");
+        return data;
+    });
+    fromRowMenu(list, 0, "actExport");
+    QFile jsonLines(data);
+    QVERIFY(jsonLines.open(QIODevice::ReadOnly));
+    QVERIFY(jsonLines.readLine().startsWith('{'));
+
     // A folder that is not there: the reason is told, and nothing is written.
     const QString nowhere = fixture.path(QStringLiteral("no such folder/out.txt"));
     ResultRowActions::setSaveFileChooser([&](QWidget *, QString *) { return nowhere; });
@@ -408,12 +421,17 @@ void tst_ResultActions::exportFileNames_data()
     QTest::addColumn<QString>("name");
     QTest::addColumn<QString>("filter");
     QTest::addColumn<QString>("result");
-    QTest::newRow("no extension, CSV") << "/t/out" << "CSV (*.csv)" << "/t/out.csv";
-    QTest::newRow("no extension, JSON Lines") << "/t/out" << "JSON Lines (*.jsonl)" << "/t/out.jsonl";
-    QTest::newRow("no extension, text") << "/t/out" << "Text (*.txt)" << "/t/out.txt";
-    QTest::newRow("own extension kept") << "/t/out.JSONL" << "Text (*.txt)" << "/t/out.JSONL";
-    QTest::newRow("other extension completed") << "/t/out.log" << "Text (*.txt)" << "/t/out.log.txt";
-    QTest::newRow("no filter") << "/t/out" << "" << "/t/out";
+    QTest::addColumn<ResultFormat>("format");
+    QTest::newRow("no extension, CSV") << "/t/out" << "CSV (*.csv)" << "/t/out.csv" << ResultFormat::Csv;
+    QTest::newRow("no extension, JSON Lines") << "/t/out" << "JSON Lines (*.jsonl)" << "/t/out.jsonl"
+                                              << ResultFormat::JsonLines;
+    QTest::newRow("no extension, text") << "/t/out" << "Text (*.txt)" << "/t/out.txt" << ResultFormat::Text;
+    QTest::newRow("a format's extension decides") << "/t/out.JSONL" << "Text (*.txt)" << "/t/out.JSONL"
+                                                  << ResultFormat::JsonLines;
+    QTest::newRow("another extension: the filter decides") << "/t/out.log" << "CSV (*.csv)" << "/t/out.log"
+                                                           << ResultFormat::Csv;
+    QTest::newRow("a dot in a folder only") << "/t/v1.2/out" << "CSV (*.csv)" << "/t/v1.2/out.csv" << ResultFormat::Csv;
+    QTest::newRow("no filter") << "/t/out" << "" << "/t/out" << ResultFormat::Text;
 }
 
 void tst_ResultActions::exportFileNames()
@@ -421,7 +439,9 @@ void tst_ResultActions::exportFileNames()
     QFETCH(QString, name);
     QFETCH(QString, filter);
     QFETCH(QString, result);
+    QFETCH(ResultFormat, format);
     QCOMPARE(ResultRowActions::withExtension(name, filter), result);
+    QCOMPARE(ResultRowActions::exportFormat(result, filter), format);
 }
 
 void tst_ResultActions::hitIsHighlighted_data()
