@@ -153,7 +153,7 @@ void TestEditorCommand::startsTheProgramWithoutAShell()
     QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(out), 20000);
     QStringList arguments;
     for (const QByteArray &argument : ArgumentsProbe::received(out))
-        arguments << QFile::decodeName(argument);
+        arguments << QString::fromUtf8(argument);
     QCOMPARE(arguments, (QStringList{u"--line=7"_qs, file, u"3"_qs}));
     QVERIFY(!QFile::exists(marker));
 }

@@ -1,15 +1,18 @@
 #pragma once
 
 #include <QByteArray>
+#include <QCoreApplication>
 #include <QFile>
 #include <QList>
 #include <QString>
+#include <QStringList>
 
-#include <cstdlib>
 
 // A test program that doubles as the program it starts: run with ArgumentsProbe::Variable
-// naming a file, it writes the arguments it received there, each followed by a NUL byte, and
-// ends. The file appears complete or not at all (written beside it, then renamed).
+// naming a file, it writes the arguments it received there in UTF-8, each followed by a NUL
+// byte, and ends. The file appears complete or not at all (written beside it, then renamed).
+// The arguments are Qt's, which on Windows come from the wide command line (argv holds them
+// in the ANSI code page there).
 namespace ArgumentsProbe {
 
 inline constexpr const char *Variable = "KTR_TEST_EDITOR_ARGUMENTS_OUT";
@@ -19,19 +22,21 @@ inline bool runAsProbe(int argc, char **argv, int &status)
 {
     if (!qEnvironmentVariableIsSet(Variable))
         return false;
+    const QCoreApplication probe(argc, argv);
     const QString out = qEnvironmentVariable(Variable);
     QFile file(out + QStringLiteral(".part"));
     status = 1;
     if (!file.open(QIODevice::WriteOnly))
         return true;
-    for (int i = 1; i < argc; ++i)
-        file.write(QByteArray(argv[i]) + '\0');
+    const QStringList arguments = QCoreApplication::arguments();
+    for (qsizetype i = 1; i < arguments.size(); ++i)
+        file.write(arguments[i].toUtf8() + '\0');
     file.close();
     status = QFile::rename(out + QStringLiteral(".part"), out) ? 0 : 1;
     return true;
 }
 
-// The arguments the probe wrote to out, as bytes; the lone last entry "<not ended>" when
+// The arguments the probe wrote to out, in UTF-8; the lone last entry "<not ended>" when
 // the file does not end with a NUL.
 inline QList<QByteArray> received(const QString &out)
 {

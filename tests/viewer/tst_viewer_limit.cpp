@@ -249,7 +249,7 @@ void TestViewerLimit::refusalOffersTheEditor()
         return;
     }
     QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(out), 20000);
-    QCOMPARE(ArgumentsProbe::received(out), (QList<QByteArray>{"--goto", "3:3", QFile::encodeName(QDir::toNativeSeparators(path))}));
+    QCOMPARE(ArgumentsProbe::received(out), (QList<QByteArray>{"--goto", "3:3", QDir::toNativeSeparators(path).toUtf8()}));
 }
 
 void TestViewerLimit::editorThatCannotStartIsReported()
