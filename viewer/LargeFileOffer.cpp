@@ -47,10 +47,14 @@ void offerToOtherProgram(const QString &path)
 #endif
 }
 
+// Larger files open in the editor at their start: their text would take more memory than
+// the editor itself is likely to.
+constexpr qint64 MostBytesToLocate = qint64(512) << 20;
+
 // The hit's line and column, read from the file once more: it was refused unread.
 LineColumn hitLocation(const QString &path, int hitPosition)
 {
-    if (hitPosition <= 1)
+    if (hitPosition <= 1 || QFileInfo(path).size() > MostBytesToLocate)
         return {};
     CTextFile file;
     file.setPath(path);
