@@ -130,9 +130,8 @@ void SearchControls::setToolTips()
     CommandWildCardOption->setToolTip(QStringLiteral("Insert a wildcard character or operator."));
     CommandRun->setToolTip(QStringLiteral("Search, or stop the search that runs."));
     CommandClear->setToolTip(QStringLiteral("Clear the results."));
+    // The result rows have none: a box over the rows would hide the rows below the pointer.
     ListHitPathBox->setToolTip(QStringLiteral("The full path of the selected result."));
-    ListMain->setToolTip(QStringLiteral("Results: line/column |line text. Double-click or Enter opens one; "
-                                        "right-click for copy, export and more."));
 }
 
 SearchControls::SearchControls(QWidget *form)

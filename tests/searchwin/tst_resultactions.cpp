@@ -29,6 +29,8 @@
 #include <QToolButton>
 #include <QUrl>
 
+#include <limits>
+
 Q_DECLARE_METATYPE(ResultFormat)
 
 #ifndef _WIN32
@@ -520,6 +522,28 @@ void tst_ResultActions::hitIsHighlighted()
     QVERIFY(std::abs(spans[1].left - spans[0].left - metrics.horizontalAdvance(QStringLiteral("xxxxxxxxxx "))) <= 2);
     QVERIFY(std::abs(spans[2].left - spans[0].left - metrics.horizontalAdvance(QString(8, u' '))) <= 2);
     QCOMPARE(spans[4].left, -1);
+    // What the marker covers reads "needle" in every row, as in the first: the same pixels,
+    // give or take a pixel where the text falls at another fraction of one (that differs by up
+    // to about 25 a pixel; a marker over other letters, the y's beside it, by 60 or more).
+    const auto markedText = [&](int row, int dx) {
+        const QRect rect = view.visualRect(results.rowModel()->index(row, 0));
+        return image.copy(spans[row].left + dx, rect.top(), word, rect.height());
+    };
+    const auto difference = [](const QImage &a, const QImage &b) {
+        qint64 sum = 0;
+        for (int y = 0; y < a.height(); ++y) {
+            for (int x = 0; x < a.width(); ++x)
+                sum += std::abs(qGray(a.pixel(x, y)) - qGray(b.pixel(x, y)));
+        }
+        return sum / (qint64(a.width()) * a.height());
+    };
+    const QImage first = markedText(0, 0);
+    for (int row = 1; row < 4; ++row) {
+        qint64 least = std::numeric_limits<qint64>::max();
+        for (int dx = -1; dx <= 1; ++dx)
+            least = std::min(least, difference(first, markedText(row, dx)));
+        QVERIFY2(least < 40, qPrintable(QStringLiteral("row %1 differs by %2 a pixel").arg(row).arg(least)));
+    }
 }
 
 void tst_ResultActions::dropOnTheRootBox_data()
