@@ -164,6 +164,7 @@ int main(int argc, char **argv)
         std::printf("%-34s %8.1f ms\n", "scroll bar to the middle", untilPainted(edit->viewport(), step));
     }
     keySteps(edit, Qt::Key_End, Qt::ControlModifier | Qt::ShiftModifier, 1).print("select to the end (Ctrl+Shift+End)");
+    keySteps(edit, Qt::Key_Up, Qt::ShiftModifier, 20).print("a selection to the end, less a line");
     keySteps(edit, Qt::Key_A, Qt::ControlModifier, 1).print("select all (Ctrl+A)");
     keySteps(edit, Qt::Key_Home, Qt::ControlModifier, 1).print("caret to the start (Ctrl+Home)");
     keySteps(edit, Qt::Key_Z, Qt::NoModifier, 20).print("typing");

@@ -138,6 +138,7 @@ void FormFileView::setPath(const QString &path)
     LastSelStart = 0;
     LastSelText.clear();
     m_lastSelection = SelectionKey{};
+    m_statusCut = false;
     m_client->setText(QString());
 }
 
@@ -203,7 +204,10 @@ FileTextEdit *FormFileView::TextMain() const
 
 QString FormFileView::StatusLine() const
 {
-    return m_client->text();
+    if (!m_statusCut)
+        return m_client->text();
+    return SelStatusLine::format(m_statusAt.line, m_statusAt.column,
+                                 m_TextMain->lines().fileText(m_lastSelection.start, m_lastSelection.end));
 }
 
 void FormFileView::showOwnedBy(QWidget *owner)
@@ -291,12 +295,18 @@ void FormFileView::ShowSelStatus()
     if (key == m_lastSelection)
         return;
     m_lastSelection = key;
-    const QString selected = m_TextMain->selectedFileText();
-    if (selected == LastSelText && start == LastSelStart)
+    // A longer selection is printed with its beginning: the strip draws no more, and its whole
+    // text would be built anew at every step of a drag over a large file. StatusLine() tells
+    // the whole line.
+    const bool whole = key.end - start <= ShownSelection;
+    const QString selected = m_TextMain->lines().fileText(start, whole ? key.end : start + ShownSelection);
+    if (selected == LastSelText && start == LastSelStart && whole == !m_statusCut)
         return;
     // Line and column count in the file's text, as the search reported them.
     const FileTextDocument::LineColumn at = m_TextMain->lines().lineColumn(start);
     m_client->setText(SelStatusLine::format(at.line, at.column, selected));
+    m_statusCut = !whole;
+    m_statusAt = at;
     LastSelStart = start;
     LastSelText = selected;
 }

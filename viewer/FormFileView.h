@@ -3,6 +3,7 @@
 #include "CFormLayout.h"
 #include "CTextFile.h"
 #include "FileStamp.h"
+#include "FileTextDocument.h"
 #include "ViewerLimit.h"
 
 #include <QMainWindow>
@@ -41,7 +42,8 @@ public:
     void setOpeningHit(int hitPosition);
 
     FileTextEdit *TextMain() const;
-    // The line last printed in the status strip (empty until the selection first changes).
+    // The line last printed in the status strip (empty until the selection first changes),
+    // with the whole of a selection of which the strip was given only the beginning.
     QString StatusLine() const;
 
     // Shows the viewer owned by owner's window, not modal: in front of it, minimised with it,
@@ -105,6 +107,11 @@ private:
         bool operator==(const SelectionKey &) const = default;
     };
     SelectionKey m_lastSelection;
+    // The most characters of a selection printed in the strip; m_statusCut: the last
+    // selection was longer, printed with its line and column m_statusAt.
+    static constexpr int ShownSelection = 1 << 14;
+    bool m_statusCut = false;
+    FileTextDocument::LineColumn m_statusAt{1, 1};
     StatusStrip *m_client = nullptr;
     FileTextEdit *m_TextMain = nullptr;
     QPointer<QWidget> m_owner;

@@ -57,6 +57,8 @@ private slots:
     void raisedLimitSelectsTheHit();
     void hitStaysInViewWhenResized_data();
     void hitStaysInViewWhenResized();
+    void longSelectionStatusLine_data();
+    void longSelectionStatusLine();
     void refusalOffersTheEditor_data();
     void refusalOffersTheEditor();
     void editorThatCannotStartIsReported();
@@ -194,6 +196,44 @@ void TestViewerLimit::hitStaysInViewWhenResized()
     QCOMPARE(edit->selectedFileText(), u"KEYWORD"_qs);
     QVERIFY2(edit->viewport()->rect().intersects(edit->cursorRect()),
              qPrintable(u"caret at %1, view %2 high"_qs.arg(edit->cursorRect().top()).arg(edit->viewport()->height())));
+    view->close();
+}
+
+void TestViewerLimit::longSelectionStatusLine_data()
+{
+    QTest::addColumn<int>("start");
+    QTest::addColumn<int>("length");
+    for (const int length : {16383, 16384, 16385, 60000})
+        QTest::addRow("%d characters", length) << 7 << length;
+    QTest::newRow("from the middle of a CR LF on") << 6 << 30000;
+}
+
+// The status line tells the whole selection however long it is, and a change at its far end
+// (beyond what the strip draws) shows.
+void TestViewerLimit::longSelectionStatusLine()
+{
+    QFETCH(int, start);
+    QFETCH(int, length);
+    const ScopedVariable variable(ViewerLimit::VariableName, u"0"_qs);
+    QByteArray bytes;
+    for (int i = 0; i < 20'000; ++i)
+        bytes += "row " + QByteArray::number(i) + "\r\n";
+    const QString path = file(u"select.txt"_qs, bytes);
+    ViewerOwner owner;
+    FormFileView *view = owner.open(path, start + 1, length);
+    QVERIFY(view);
+    FileTextEdit *edit = view->TextMain();
+    auto expected = [&] {
+        const auto at = edit->lines().lineColumn(edit->textCursor().selectionStart());
+        return SelStatusLine::format(at.line, at.column, edit->selectedFileText());
+    };
+    QVERIFY(edit->selectedFileText().size() >= length);
+    QCOMPARE(view->StatusLine(), expected());
+    QTest::keyClick(edit, Qt::Key_Right, Qt::ShiftModifier);
+    QCOMPARE(view->StatusLine(), expected());
+    QTest::keyClick(edit, Qt::Key_Left, Qt::ShiftModifier);
+    QTest::keyClick(edit, Qt::Key_Left, Qt::ShiftModifier);
+    QCOMPARE(view->StatusLine(), expected());
     view->close();
 }
 
