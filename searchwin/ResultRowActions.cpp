@@ -177,7 +177,8 @@ bool ResultRowActions::eventFilter(QObject *watched, QEvent *event)
         return false;
 
     const bool onViewport = watched == view->viewport();
-    if (event->type() == QEvent::Resize && watched == &m_list && m_skippedShown)
+    // The rows' area is placed after its list's own resize: its resize is the one to follow.
+    if (event->type() == QEvent::Resize && watched == m_list.viewport() && m_skippedShown)
         placeIndicator();
     if (event->type() == QEvent::ContextMenu) {
         const auto *menuEvent = static_cast<QContextMenuEvent *>(event);

@@ -649,6 +649,15 @@ void tst_ResultActions::skippedIndicator()
     // In the result list's corner, inside its rows' area.
     QListView *list = mainList(window);
     QVERIFY(list->viewport()->geometry().contains(indicator->geometry()));
+    // And it stays there as the window grows or shrinks.
+    for (const QSize size : {window.size() + QSize(160, 90), window.size() - QSize(120, 60)}) {
+        window.resize(size);
+        QCoreApplication::processEvents();
+        const QRect area = list->viewport()->geometry();
+        QVERIFY(area.contains(indicator->geometry()));
+        QVERIFY(area.right() - indicator->geometry().right() < 8);
+        QVERIFY(area.bottom() - indicator->geometry().bottom() < 8);
+    }
     const QString listed = SkippedReport::listText(window.findChild<ClassKTR *>()->skipped());
     QVERIFY2(listed.contains(skipReasonText(SkipReason::BrokenLink) + u'\t' + gone), qPrintable(listed));
     QVERIFY2(listed.contains(skipReasonText(SkipReason::SpecialFile) + u'\t' + fifo), qPrintable(listed));
