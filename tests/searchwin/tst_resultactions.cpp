@@ -305,8 +305,10 @@ void tst_ResultActions::enterInTheKeywordBoxSearches_data()
     QTest::addColumn<QString>("keyWord");
     QTest::addColumn<int>("rows");
     QTest::addColumn<QString>("message");
-    QTest::newRow("searches") << QStringLiteral("kw") << 2 << QString();
-    QTest::newRow("checks the input as the button") << QString() << 0 << QStringLiteral("Specify a KeyWord!");
+    QTest::addColumn<bool>("running"); // the button reads 中止
+    QTest::newRow("searches") << QStringLiteral("kw") << 2 << QString() << false;
+    QTest::newRow("checks the input as the button") << QString() << 0 << QStringLiteral("Specify a KeyWord!") << false;
+    QTest::newRow("no stop while a search runs") << QStringLiteral("kw") << 0 << QString() << true;
 }
 
 void tst_ResultActions::enterInTheKeywordBoxSearches()
@@ -314,18 +316,24 @@ void tst_ResultActions::enterInTheKeywordBoxSearches()
     QFETCH(QString, keyWord);
     QFETCH(int, rows);
     QFETCH(QString, message);
+    QFETCH(bool, running);
     SearchFixture fixture;
     fixture.write(QStringLiteral("a.txt"), "kw\nkw\n");
     FormMain window;
     window.show();
     QVERIFY(QTest::qWaitForWindowExposed(&window));
     prepare(window, fixture.root(), keyWord);
+    if (running)
+        window.RunCaptionSwitch(true);
+    const bool cancelBefore = window.Cancel();
     auto *box = control<QComboBox>(window, "ComboKeyWord");
     box->lineEdit()->setFocus();
     QTest::keyClick(box->lineEdit(), Qt::Key_Return);
     QCOMPARE(window.ListMainCount(), qsizetype(rows));
     QCOMPARE(fixture.texts().join(u'/'), message);
-    QCOMPARE(control<QPushButton>(window, "CommandRun")->text(), QStringLiteral("検索"));
+    QCOMPARE(control<QPushButton>(window, "CommandRun")->text(), running ? QStringLiteral("中止") : QStringLiteral("検索"));
+    if (running)
+        QCOMPARE(window.Cancel(), cancelBefore); // Enter stops nothing
     if (rows > 0)
         QCOMPARE(box->itemText(0), keyWord); // the history, as a click on the button gives it
 }
