@@ -18,8 +18,6 @@ private slots:
     void findsInText();
     void bytesOnlyWhereTheyShowTheKeyword_data();
     void bytesOnlyWhereTheyShowTheKeyword();
-    void engineReportsEachHitsLength_data();
-    void engineReportsEachHitsLength();
     void engineSearchesInEachMode_data();
     void engineSearchesInEachMode();
     void invalidExpressionFindsNothing();
@@ -116,56 +114,6 @@ void tst_KeywordMatcher::bytesOnlyWhereTheyShowTheKeyword()
     QCOMPARE(SearchKey(keyWord, compare).searchesBytes(), bytes);
 }
 
-void tst_KeywordMatcher::engineReportsEachHitsLength_data()
-{
-    QTest::addColumn<QString>("keyWord");
-    QTest::addColumn<int>("compare");
-    QTest::addColumn<QByteArray>("bytes");
-    QTest::addColumn<int>("hits");
-
-    // UTF-8 searched as bytes, UTF-8 searched as text (caseless beyond ASCII), UTF-16.
-    QTest::newRow("bytes, a pair") << u"😀x"_qs << 0 << QByteArray("\xf0\x9f\x98\x80x\n\xf0\x9f\x98\x80x") << 2;
-    QTest::newRow("bytes, caseless") << u"KW"_qs << 1 << QByteArray("kw Kw\r\nkW") << 3;
-    QTest::newRow("text, caseless") << u"ÉTÉ"_qs << 1 << QByteArray("l'\xc3\xa9t\xc3\xa9\n\xc3\x89T\xc3\x89") << 2;
-    QTest::newRow("UTF-16") << u"日本"_qs << 0 << QByteArray("\xff\xfe\xe5\x65\x2c\x67\x0a\x00\xe5\x65\x2c\x67", 12) << 2;
-}
-
-void tst_KeywordMatcher::engineReportsEachHitsLength()
-{
-    QFETCH(QString, keyWord);
-    QFETCH(int, compare);
-    QFETCH(QByteArray, bytes);
-    QFETCH(int, hits);
-
-    QTemporaryDir dir;
-    QVERIFY(dir.isValid());
-    QFile file(dir.filePath(QStringLiteral("f.txt")));
-    QVERIFY(file.open(QIODevice::WriteOnly));
-    QCOMPARE(file.write(bytes), bytes.size());
-    file.close();
-
-    for (const bool lookAhead : {true, false}) {
-        ClassKTR engine;
-        engine.setPath(dir.path());
-        engine.setWildCard(QStringLiteral("*.txt"));
-        engine.setKeyWord(keyWord);
-        engine.setCompare(compare);
-        engine.setLookAhead(lookAhead);
-        QList<int> lengths;
-        int endLength = -1;
-        connect(&engine, &ClassKTR::ListProcess, this,
-                [&](int, int, int, const QString &, const QString &path, bool &) {
-                    if (path.isEmpty())
-                        endLength = engine.HitLength();
-                    else
-                        lengths << engine.HitLength();
-                });
-        engine.Run();
-        QCOMPARE(lengths, QList<int>(hits, int(keyWord.size())));
-        QCOMPARE(endLength, 0);
-    }
-}
-
 void tst_KeywordMatcher::engineSearchesInEachMode_data()
 {
     QTest::addColumn<QString>("keyWord");
@@ -178,6 +126,14 @@ void tst_KeywordMatcher::engineSearchesInEachMode_data()
     const int plain = int(KeywordMode::Plain);
     const int word = int(KeywordMode::WholeWord);
     const int regex = int(KeywordMode::RegularExpression);
+    // UTF-8 searched as bytes, UTF-8 searched as text (caseless beyond ASCII), UTF-16.
+    QTest::newRow("plain, bytes, a pair") << u"😀x"_qs << 0 << plain << QByteArray("\xf0\x9f\x98\x80x\n\xf0\x9f\x98\x80x")
+                                          << QStringList{"0/1+3", "1/1+3"};
+    QTest::newRow("plain, bytes, caseless") << u"KW"_qs << 1 << plain << QByteArray("kw Kw\r\nkW") << QStringList{"0/1+2", "0/4+2", "1/1+2"};
+    QTest::newRow("plain, text, caseless") << u"ÉTÉ"_qs << 1 << plain << QByteArray("l'\xc3\xa9t\xc3\xa9\n\xc3\x89T\xc3\x89")
+                                           << QStringList{"0/3+3", "1/1+3"};
+    QTest::newRow("plain, UTF-16") << u"日本"_qs << 0 << plain << QByteArray("\xff\xfe\xe5\x65\x2c\x67\x0a\x00\xe5\x65\x2c\x67", 12)
+                                   << QStringList{"0/1+2", "1/1+2"};
     QTest::newRow("plain a.c") << u"a.c"_qs << 0 << plain << text << QStringList{"0/5+3"};
     QTest::newRow("plain a.c, caseless") << u"a.c"_qs << 1 << plain << text << QStringList{"0/5+3", "1/1+3"};
     QTest::newRow("regex a.c") << u"a.c"_qs << 0 << regex << text
@@ -198,7 +154,7 @@ void tst_KeywordMatcher::engineSearchesInEachMode_data()
 }
 
 // The mode reaches the scan on every path (sequential and ahead, bytes and decoded text), and
-// each occurrence carries its own length.
+// each occurrence carries its own length out of the engine (none with the end event).
 void tst_KeywordMatcher::engineSearchesInEachMode()
 {
     QFETCH(QString, keyWord);
@@ -223,12 +179,16 @@ void tst_KeywordMatcher::engineSearchesInEachMode()
         engine.setKeywordMode(KeywordMode(mode));
         engine.setLookAhead(lookAhead);
         QStringList found;
+        int endLength = -1;
         connect(&engine, &ClassKTR::ListProcess, this, [&](int line, int column, int, const QString &, const QString &path, bool &) {
-            if (!path.isEmpty())
+            if (path.isEmpty())
+                endLength = engine.HitLength();
+            else
                 found << QStringLiteral("%1/%2+%3").arg(line).arg(column).arg(engine.HitLength());
         });
         QCOMPARE(engine.Run(), 0);
         QCOMPARE(found, rows);
+        QCOMPARE(endLength, 0);
         QCOMPARE(engine.abandonedLines(), 0);
     }
 }
