@@ -90,12 +90,14 @@ ResultRowActions::ResultRowActions(QWidget &window, QListView &list, QListView &
       m_window(window),
       m_list(list),
       m_pathList(pathList),
+      m_listViewport(list.viewport()),
+      m_pathListViewport(pathList.viewport()),
       m_results(results),
       m_openRow(std::move(openRow)),
       m_skipped(std::move(skipped))
 {
-    for (QWidget *watched : {static_cast<QWidget *>(&m_list), m_list.viewport(), static_cast<QWidget *>(&m_pathList),
-                             m_pathList.viewport()})
+    for (QWidget *watched : {static_cast<QWidget *>(&m_list), m_listViewport, static_cast<QWidget *>(&m_pathList),
+                             m_pathListViewport})
         watched->installEventFilter(this);
 
     m_indicator = new QToolButton(&m_list);
@@ -168,17 +170,19 @@ int ResultRowActions::currentRow() const
 
 bool ResultRowActions::eventFilter(QObject *watched, QEvent *event)
 {
+    // Told by the pointers kept: a list being destroyed still sends events, and is no longer
+    // one to ask for its viewport.
     QListView *view = nullptr;
-    if (watched == &m_list || watched == m_list.viewport())
+    if (watched == &m_list || watched == m_listViewport)
         view = &m_list;
-    else if (watched == &m_pathList || watched == m_pathList.viewport())
+    else if (watched == &m_pathList || watched == m_pathListViewport)
         view = &m_pathList;
     if (!view)
         return false;
 
-    const bool onViewport = watched == view->viewport();
+    const bool onViewport = watched == m_listViewport || watched == m_pathListViewport;
     // The rows' area is placed after its list's own resize: its resize is the one to follow.
-    if (event->type() == QEvent::Resize && watched == m_list.viewport() && m_skippedShown)
+    if (event->type() == QEvent::Resize && watched == m_listViewport && m_skippedShown)
         placeIndicator();
     if (event->type() == QEvent::ContextMenu) {
         const auto *menuEvent = static_cast<QContextMenuEvent *>(event);

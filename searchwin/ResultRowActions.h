@@ -65,6 +65,8 @@ private:
     QWidget &m_window;
     QListView &m_list;
     QListView &m_pathList;
+    QWidget *const m_listViewport;
+    QWidget *const m_pathListViewport;
     const ResultList &m_results;
     std::function<void()> m_openRow;
     std::function<const SkippedEntries &()> m_skipped;
