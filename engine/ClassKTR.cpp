@@ -125,7 +125,7 @@ KeywordMode ClassKTR::keywordMode() const
 
 qint64 ClassKTR::abandonedLines() const
 {
-    return std::max<qint64>(0, m_key.matcher().abandonedLines() - m_abandonedBefore);
+    return m_abandonedLines;
 }
 
 int ClassKTR::HitLength() const
@@ -145,7 +145,7 @@ bool ClassKTR::LookAhead() const
 
 int ClassKTR::Run()
 {
-    m_abandonedBefore = currentKey().matcher().abandonedLines();
+    m_abandonedLines = 0;
     // A Run started from inside this one's events shows its own skips from then on (its rows
     // are the ones shown); this walk goes on telling its own, which live as long as it does.
     const std::shared_ptr<SkippedEntries> skipped = std::make_shared<SkippedEntries>();
@@ -188,8 +188,9 @@ void ClassKTR::noteFolderFailed(const QString &path)
         m_skipping->add(path, FolderListing::beyondPathLimit(path) ? SkipReason::PathTooLong : SkipReason::FolderNotOpened);
 }
 
-void ClassKTR::noteFileRead(const QString &path, bool readOk, bool decodedByFallback)
+void ClassKTR::noteFileRead(const QString &path, bool readOk, bool decodedByFallback, qint64 abandonedLines)
 {
+    m_abandonedLines += abandonedLines;
     if (!recordingSkips())
         return;
     if (!readOk)
@@ -248,12 +249,14 @@ void ClassKTR::CF_D_ListProcess(const QString &vstrPath, int venmPathType, bool 
             bool decodedByFallback = false;
             // A file too large to hold is skipped like an unreadable one.
             const bool readOk = readWhole(vstrPath, text, decodedByFallback);
+            qint64 abandonedLines = 0;
             if (readOk) {
                 TextHitSource hits(text);
                 if (!reportHits(hits, vstrPath))
                     return;
+                abandonedLines = hits.abandonedLines();
             }
-            noteFileRead(vstrPath, readOk, decodedByFallback);
+            noteFileRead(vstrPath, readOk, decodedByFallback, abandonedLines);
         }
     } else if (venmPathType == CFile::Other) {
         noteOther(vstrPath);

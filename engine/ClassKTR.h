@@ -94,7 +94,7 @@ private:
     // The skips of the Run being walked, each told at its turn in the walk and not once a stop
     // was asked for (what was found after it is not told either way).
     void noteFolderFailed(const QString &path);
-    void noteFileRead(const QString &path, bool readOk, bool decodedByFallback);
+    void noteFileRead(const QString &path, bool readOk, bool decodedByFallback, qint64 abandonedLines);
     void noteOther(const QString &path);
     bool recordingSkips() const;
     // The keyword and compare mode as they stand now, prepared for scanning.
@@ -106,7 +106,7 @@ private:
     QString m_KeyWord;
     int m_Compare = 0;
     KeywordMode m_keywordMode = KeywordMode::Plain;
-    qint64 m_abandonedBefore = 0; // the matcher's count when the last Run began
+    qint64 m_abandonedLines = 0; // of the last Run's files
     CFile *CF_D = nullptr;
     bool m_LookAhead = true;
     SearchKey m_key;

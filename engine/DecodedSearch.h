@@ -32,6 +32,7 @@ public:
     // false when the file could not be read at all.
     bool readOk() const { return m_readOk; }
     qint64 bytesHeld() const;
+    qint64 abandonedLines() const { return m_scanner.abandonedLines(); }
 
     // Bytes decoded at a time: one piece of this size and its text is all a file holds.
     static constexpr qint64 PieceBytes = 256 * 1024;

@@ -9,6 +9,7 @@
 #include <cstring>
 #include <new>
 #include <system_error>
+#include <utility>
 
 namespace {
 
@@ -243,6 +244,7 @@ void FileScanner::chooseWithoutBytes()
     stopReader();
     m_speculating = false;
     m_pending.clear();
+    m_abandonedPending = 0;
     if (m_check.telling() < 0 && !m_atEnd) {
         m_phase = Phase::Validate; // all ASCII so far: read on to the first telling byte
         return;
@@ -323,6 +325,7 @@ void FileScanner::validateRest(HitBatch &hits)
     m_speculating = false;
     hits.append(std::move(m_pending));
     m_pending.clear();
+    m_abandonedLines += std::exchange(m_abandonedPending, 0);
     m_windowStart = m_pausedAt;
     m_windowSize = 0;
     m_atEnd = false;
@@ -371,6 +374,7 @@ bool FileScanner::searchWindow(HitBatch &found)
     for (int produced = 0; produced < MaxHitsPerStep; ++produced) {
         const MatchSpan match = matcher.findInBytes(window.data, size_t(searchable),
                                                     size_t(std::max<qint64>(0, m_searchFrom - window.start)), m_atEnd);
+        (m_speculating ? m_abandonedPending : m_abandonedLines) += match.abandonedLines;
         if (!match.found()) {
             if (m_atEnd) {
                 if (m_speculating) {
@@ -378,6 +382,7 @@ bool FileScanner::searchWindow(HitBatch &found)
                         return true;
                     found.append(std::move(m_pending));
                     m_pending.clear();
+                    m_abandonedLines += std::exchange(m_abandonedPending, 0);
                     m_speculating = false;
                 }
                 finish();
@@ -480,6 +485,8 @@ void FileScanner::fail()
 void FileScanner::finish()
 {
     m_reader.reset();
+    if (m_textSearch)
+        m_abandonedLines += m_textSearch->abandonedLines();
     m_textSearch.reset();
     if (m_file != FileReading::NoFile) {
         FileReading::closeFile(m_file);
@@ -488,5 +495,11 @@ void FileScanner::finish()
     BufferPool::give(std::move(m_buffer));
     m_buffer = {};
     m_pending.clear();
+    m_abandonedPending = 0;
     m_phase = Phase::Done;
+}
+
+qint64 FileScanner::abandonedLines() const
+{
+    return m_abandonedLines + (m_textSearch ? m_textSearch->abandonedLines() : 0);
 }

@@ -45,6 +45,8 @@ public:
     bool decodedByFallback() const { return m_decodedByFallback; }
     // The memory the scan holds now: read buffers, decoded text, occurrences held back.
     qint64 bytesHeld() const;
+    // Lines whose search the matcher gave up at its work limit, in what this file's scan gave.
+    qint64 abandonedLines() const;
 
     static constexpr int MaxHitsPerStep = 4096;
     // Bytes read at a time; a file up to this size is read once and searched in memory. Text
@@ -84,6 +86,8 @@ private:
     Phase m_phase = Phase::Open;
     bool m_readOk = true;
     bool m_decodedByFallback = false;
+    qint64 m_abandonedLines = 0;
+    qint64 m_abandonedPending = 0; // of the occurrences held back (m_pending)
     FileReading::Handle m_file = FileReading::NoFile;
     qint64 m_fileSize = 0; // as the file system gave it when opened
 

@@ -35,6 +35,7 @@ public:
     bool finished() const { return m_readAgainTried || m_complete; }
     bool readOk() const { return m_readAgainTried ? m_readAgainOk : m_job->readOk; }
     bool decodedByFallback() const { return m_readAgainTried ? m_readAgainFallback : m_job->decodedByFallback; }
+    qint64 abandonedLines() const { return m_fallback ? m_fallback->abandonedLines() : m_job->abandonedLines; }
 
 private:
     bool takeBatch();

@@ -13,6 +13,10 @@ struct MatchSpan
 {
     qsizetype start = -1;
     qsizetype length = 0;
+    // Lines this call gave up because the pattern's work limit was reached there (a regular
+    // expression that backtracks without end): the rest of each was not searched. Told with a
+    // match and without one.
+    qint32 abandonedLines = 0;
     bool found() const { return start >= 0; }
 };
 
@@ -58,10 +62,5 @@ public:
     // plain and whole-word occurrences may overlap, so one after its start; a regular
     // expression's matches do not, so at its end.
     virtual qsizetype nextSearchFrom(const MatchSpan &match) const { return match.start + 1; }
-
-    // Lines whose search this matcher gave up because the pattern's work limit was reached
-    // there (a regular expression that backtracks without end), counted over every thread
-    // since it was made; the rest of each such line was not searched.
-    virtual qint64 abandonedLines() const { return 0; }
 
 };

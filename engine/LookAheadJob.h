@@ -65,6 +65,7 @@ struct LookAheadJob
     HitBatch hits; // found, not yet taken by the replay (under the mutex once deposited)
     bool readOk = true;
     bool decodedByFallback = false; // FileScanner::decodedByFallback, with readOk
+    qint64 abandonedLines = 0;      // FileScanner::abandonedLines, with readOk
     // Parts of charge: the running scan's (its buffers and what it found and still holds), kept
     // by whoever scans; and the occurrences the replay took and is still reporting.
     qint64 scanCharged = 0;

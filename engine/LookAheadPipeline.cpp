@@ -297,6 +297,7 @@ void LookAheadPipeline::scan(LookAheadJob &job, const SearchKey &key)
         if (!more) {
             job.readOk = job.scanner->readOk();
             job.decodedByFallback = job.scanner->decodedByFallback();
+            job.abandonedLines = job.scanner->abandonedLines();
             job.scanner.reset();
             rechargeScan(job, found);
             job.scanCharged = 0; // what is charged is the occurrences' now
@@ -595,6 +596,7 @@ Wait LookAheadPipeline::scanHere(LookAheadJob &job, HitBatch &hits, bool &done)
     if (done) {
         job.readOk = job.scanner->readOk();
         job.decodedByFallback = job.scanner->decodedByFallback();
+        job.abandonedLines = job.scanner->abandonedLines();
         job.scanner.reset();
         job.state = State::Done;
     }

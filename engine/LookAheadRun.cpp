@@ -149,6 +149,6 @@ bool LookAheadRun::reportScan(const QString &path, const std::shared_ptr<LookAhe
         return false;
     // A file cut short by a stop is not judged: its scan may not have reached what tells.
     if (hits.finished())
-        m_engine.noteFileRead(path, hits.readOk(), hits.decodedByFallback());
+        m_engine.noteFileRead(path, hits.readOk(), hits.decodedByFallback(), hits.abandonedLines());
     return true;
 }

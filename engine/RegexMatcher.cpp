@@ -242,12 +242,11 @@ class WindowSearch
 public:
     using Unit = typename P::Unit;
 
-    WindowSearch(const Side<P> &side, const Unit *data, size_t n, bool textEnds, std::atomic<qint64> &abandoned)
+    WindowSearch(const Side<P> &side, const Unit *data, size_t n, bool textEnds)
         : m_side(side)
         , m_data(data)
         , m_n(n)
         , m_cutShort(!textEnds && n > 0 && !isLineEnd(data[n - 1]))
-        , m_abandoned(abandoned)
     {
     }
     WindowSearch(const WindowSearch &) = delete;
@@ -260,13 +259,17 @@ public:
 
     MatchSpan find(size_t from)
     {
-        if (m_side.needles)
-            return findByNeedles(from);
-        if (m_side.linesAlone) {
+        MatchSpan span;
+        if (m_side.needles) {
+            span = findByNeedles(from);
+        } else if (m_side.linesAlone) {
             size_t pos = from;
-            return findLineByLine(from, m_n, pos);
+            span = findLineByLine(from, m_n, pos);
+        } else {
+            span = findByPieces(from);
         }
-        return findByPieces(from);
+        span.abandonedLines = m_abandoned;
+        return span;
     }
 
 private:
@@ -376,7 +379,7 @@ private:
     // The line that holds i was given up: counted, and the search goes on after it.
     size_t abandon(size_t i)
     {
-        m_abandoned.fetch_add(1, std::memory_order_relaxed);
+        ++m_abandoned;
         return nextLine(lineEndWithin(m_data, i, m_n));
     }
 
@@ -469,7 +472,7 @@ private:
     const Unit *const m_data;
     const size_t m_n;
     const bool m_cutShort;
-    std::atomic<qint64> &m_abandoned;
+    qint32 m_abandoned = 0; // lines given up by this search
     typename P::MatchData *m_md = nullptr;
     bool m_stop = false;
 };
@@ -593,12 +596,12 @@ MatchSpan RegexMatcher::findInBytes(const char *data, size_t n, size_t from, boo
     // valid, must not see its first bytes (the next window holds it whole).
     if (!textEnds)
         n = completeCharacters(data, n);
-    WindowSearch<Pcre8> search(m_compiled->bytes, data, n, textEnds, m_abandoned);
+    WindowSearch<Pcre8> search(m_compiled->bytes, data, n, textEnds);
     return search.find(from);
 }
 
 MatchSpan RegexMatcher::findInText(QStringView text, qsizetype from, bool textEnds) const
 {
-    WindowSearch<Pcre16> search(m_compiled->text, text.utf16(), size_t(text.size()), textEnds, m_abandoned);
+    WindowSearch<Pcre16> search(m_compiled->text, text.utf16(), size_t(text.size()), textEnds);
     return search.find(size_t(std::max<qsizetype>(from, 0)));
 }

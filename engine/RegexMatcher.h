@@ -5,7 +5,6 @@
 
 #include <QString>
 
-#include <atomic>
 #include <memory>
 #include <optional>
 
@@ -15,7 +14,7 @@
 // line (lines end at CR LF, LF or CR, as the scan counts them); ^ and $ are a line's start and
 // end; matches are found leftmost-first and do not overlap; an empty match is no match. Each
 // match's work is bounded: a line where the bound is reached is given up and counted
-// (abandonedLines), so no pattern can stall a search.
+// (MatchSpan::abandonedLines), so no pattern can stall a search.
 class RegexMatcher final : public KeywordMatcher
 {
 public:
@@ -31,12 +30,10 @@ public:
     qsizetype longestMatchBytes() const override { return UnboundedInLine; }
     qsizetype longestMatchUnits() const override { return UnboundedInLine; }
     qsizetype nextSearchFrom(const MatchSpan &match) const override { return match.start + match.length; }
-    qint64 abandonedLines() const override { return m_abandoned.load(std::memory_order_relaxed); }
 
 private:
     struct Compiled;
     explicit RegexMatcher(std::unique_ptr<Compiled> compiled);
 
     std::unique_ptr<Compiled> m_compiled;
-    mutable std::atomic<qint64> m_abandoned{0};
 };

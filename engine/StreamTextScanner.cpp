@@ -95,6 +95,7 @@ bool StreamTextScanner::next(Hit &hit)
     // Until the text ends, fewer units than a match needs are not searched.
     const bool searched = from < startsBefore && end - from >= (bounded && !m_last ? longest : 1);
     MatchSpan match = searched ? matcher.findInText(QStringView(haystack).left(end), from, m_last) : MatchSpan{};
+    m_abandonedLines += match.abandonedLines;
     if (match.start >= startsBefore)
         match = MatchSpan{};
     if (!match.found()) {

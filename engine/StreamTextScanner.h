@@ -28,6 +28,8 @@ public:
     bool next(Hit &hit);
     // The text has ended and every occurrence in it has been given.
     bool done() const { return m_done; }
+    // Lines whose search the matcher gave up at its work limit (MatchSpan::abandonedLines).
+    qint64 abandonedLines() const { return m_abandonedLines; }
     qint64 bytesHeld() const;
 
 private:
@@ -40,6 +42,7 @@ private:
     qint64 m_base = 0;
     bool m_last = false;
     bool m_done = false;
+    qint64 m_abandonedLines = 0;
     qint64 m_from = 0; // where the next search begins
 
     // Line counts of the units before m_counted.

@@ -18,6 +18,7 @@ bool TextScanner::next(Hit &hit)
         return false;
     const KeywordMatcher &matcher = m_key.matcher();
     const MatchSpan match = matcher.findInText(matcher.matchesFoldedText() ? m_folded : m_text, m_from, true);
+    m_abandonedLines += match.abandonedLines;
     if (!match.found()) {
         m_from = m_text.size() + 1;
         return false;

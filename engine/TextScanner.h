@@ -21,6 +21,8 @@ public:
     const SearchKey &key() const { return m_key; }
     // Where the next search begins (0-based): one after the start of the last occurrence.
     qsizetype from() const { return m_from; }
+    // Lines whose search the matcher gave up at its work limit (MatchSpan::abandonedLines).
+    qint64 abandonedLines() const { return m_abandonedLines; }
 
 private:
     void advanceLinesTo(qsizetype index);
@@ -30,6 +32,7 @@ private:
     QString m_folded;
     SearchKey m_key;
     qsizetype m_from = 0;
+    qint64 m_abandonedLines = 0;
 
     // Line counts of the text up to, not including, m_counted.
     qsizetype m_counted = 0;

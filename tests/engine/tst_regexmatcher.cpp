@@ -17,11 +17,17 @@ QString describe(const QString &text, const QList<MatchSpan> &spans)
     return parts.join(QLatin1Char(' '));
 }
 
-QList<MatchSpan> textMatches(const RegexMatcher &matcher, const QString &text, qsizetype from = 0, bool textEnds = true)
+// Every match in text; *abandoned (when given) adds up the lines the calls gave up.
+QList<MatchSpan> textMatches(const RegexMatcher &matcher, const QString &text, qsizetype from = 0, bool textEnds = true,
+                             qint64 *abandoned = nullptr)
 {
     QList<MatchSpan> spans;
-    for (MatchSpan span = matcher.findInText(text, from, textEnds); span.found();
+    for (MatchSpan span = matcher.findInText(text, from, textEnds);;
          span = matcher.findInText(text, matcher.nextSearchFrom(span), textEnds)) {
+        if (abandoned)
+            *abandoned += span.abandonedLines;
+        if (!span.found())
+            break;
         spans << span;
         if (spans.size() > 100000)
             break;
@@ -30,14 +36,19 @@ QList<MatchSpan> textMatches(const RegexMatcher &matcher, const QString &text, q
 }
 
 // The byte path's matches, converted to UTF-16 units of the text so that both paths compare.
-QList<MatchSpan> byteMatches(const RegexMatcher &matcher, const QString &text, qsizetype fromUnit = 0, bool textEnds = true)
+QList<MatchSpan> byteMatches(const RegexMatcher &matcher, const QString &text, qsizetype fromUnit = 0, bool textEnds = true,
+                             qint64 *abandoned = nullptr)
 {
     const QByteArray bytes = text.toUtf8();
     const auto units = [&](qsizetype byteAt) { return QString::fromUtf8(bytes.left(byteAt)).size(); };
     const size_t from = size_t(text.left(fromUnit).toUtf8().size());
     QList<MatchSpan> spans;
-    for (MatchSpan span = matcher.findInBytes(bytes.constData(), size_t(bytes.size()), from, textEnds); span.found();
+    for (MatchSpan span = matcher.findInBytes(bytes.constData(), size_t(bytes.size()), from, textEnds);;
          span = matcher.findInBytes(bytes.constData(), size_t(bytes.size()), size_t(matcher.nextSearchFrom(span)), textEnds)) {
+        if (abandoned)
+            *abandoned += span.abandonedLines;
+        if (!span.found())
+            break;
         const qsizetype start = units(span.start);
         spans << MatchSpan{start, units(span.start + span.length) - start};
         if (spans.size() > 100000)
@@ -160,9 +171,10 @@ void tst_RegexMatcher::matches()
 
     const auto matcher = compiled(pattern, caseless);
     QVERIFY(matcher);
-    QCOMPARE(describe(text, textMatches(*matcher, text)), expected);
-    QCOMPARE(describe(text, byteMatches(*matcher, text)), expected);
-    QCOMPARE(matcher->abandonedLines(), 0);
+    qint64 abandoned = 0;
+    QCOMPARE(describe(text, textMatches(*matcher, text, 0, true, &abandoned)), expected);
+    QCOMPARE(describe(text, byteMatches(*matcher, text, 0, true, &abandoned)), expected);
+    QCOMPARE(abandoned, 0);
 }
 
 void tst_RegexMatcher::windows_data()
@@ -259,18 +271,14 @@ void tst_RegexMatcher::runawayPatternGivesUpItsLine()
 
     const QString text = matching + QLatin1Char('\n') + runaway + QLatin1Char('\n') + matching;
     const QString expected = QStringLiteral("0:%1 %2:%1").arg(matching).arg(matching.size() + runaway.size() + 2);
-    {
-        const auto matcher = compiled(pattern, false);
-        QVERIFY(matcher);
-        QCOMPARE(describe(text, textMatches(*matcher, text)), expected);
-        QCOMPARE(matcher->abandonedLines(), 1);
-    }
-    {
-        const auto matcher = compiled(pattern, false);
-        QVERIFY(matcher);
-        QCOMPARE(describe(text, byteMatches(*matcher, text)), expected);
-        QCOMPARE(matcher->abandonedLines(), 1);
-    }
+    const auto matcher = compiled(pattern, false);
+    QVERIFY(matcher);
+    qint64 abandoned = 0;
+    QCOMPARE(describe(text, textMatches(*matcher, text, 0, true, &abandoned)), expected);
+    QCOMPARE(abandoned, 1);
+    abandoned = 0;
+    QCOMPARE(describe(text, byteMatches(*matcher, text, 0, true, &abandoned)), expected);
+    QCOMPARE(abandoned, 1);
 }
 
 void tst_RegexMatcher::longLines_data()
@@ -328,9 +336,10 @@ void tst_RegexMatcher::longLineNeedsLargerStack()
     const auto matcher = compiled(QStringLiteral("(a|b)+c"), false);
     QVERIFY(matcher);
     const QString expected = QStringLiteral("2:") + line + QLatin1Char('c');
-    QCOMPARE(describe(text, textMatches(*matcher, text)), expected);
-    QCOMPARE(describe(text, byteMatches(*matcher, text)), expected);
-    QCOMPARE(matcher->abandonedLines(), 0);
+    qint64 abandoned = 0;
+    QCOMPARE(describe(text, textMatches(*matcher, text, 0, true, &abandoned)), expected);
+    QCOMPARE(describe(text, byteMatches(*matcher, text, 0, true, &abandoned)), expected);
+    QCOMPARE(abandoned, 0);
 }
 
 void tst_RegexMatcher::sharedByThreads_data()
@@ -356,25 +365,27 @@ void tst_RegexMatcher::sharedByThreads()
     text += QString(30000, QLatin1Char('x')) + QStringLiteral(" y\n");
     const auto matcher = compiled(pattern, false);
     QVERIFY(matcher);
-    const QString alone = describe(text, byteMatches(*matcher, text));
+    qint64 abandonedAlone = 0;
+    const QString alone = describe(text, byteMatches(*matcher, text, 0, true, &abandonedAlone));
     QVERIFY(!alone.isEmpty());
-    const qint64 abandonedAlone = matcher->abandonedLines();
     QCOMPARE(abandonedAlone > 0, runaway);
 
     constexpr int Threads = 8;
     std::vector<QString> results(Threads * 2);
+    std::vector<qint64> abandoned(Threads * 2, 0);
     std::vector<std::thread> threads;
     for (int t = 0; t < Threads; ++t) {
         threads.emplace_back([&, t] {
-            results[size_t(t) * 2] = describe(text, byteMatches(*matcher, text));
-            results[size_t(t) * 2 + 1] = describe(text, textMatches(*matcher, text));
+            results[size_t(t) * 2] = describe(text, byteMatches(*matcher, text, 0, true, &abandoned[size_t(t) * 2]));
+            results[size_t(t) * 2 + 1] = describe(text, textMatches(*matcher, text, 0, true, &abandoned[size_t(t) * 2 + 1]));
         });
     }
     for (std::thread &thread : threads)
         thread.join();
     for (const QString &result : results)
         QCOMPARE(result, alone);
-    QCOMPARE(matcher->abandonedLines(), abandonedAlone * (1 + 2 * Threads));
+    for (const qint64 count : abandoned)
+        QCOMPARE(count, abandonedAlone);
 }
 
 void tst_RegexMatcher::invalidPattern_data()
