@@ -242,19 +242,16 @@ void TestViewerLimit::refusalOffersTheEditor_data()
     QTest::addColumn<QList<Messages::Answer>>("answers");
     QTest::addColumn<QStringList>("questions");
     QTest::addColumn<bool>("editorStarts");
-    QTest::addColumn<QList<QStringList>>("shellCalls");
+    QTest::addColumn<bool>("otherProgram"); // the file goes to the program used without an editor
 
-    const QString path = u"<path>"_qs;
     QTest::newRow("Yes: the editor")
-        << QList<Messages::Answer>{Messages::Answer::Yes} << QStringList{EditorQuestion} << true
-        << QList<QStringList>{};
+        << QList<Messages::Answer>{Messages::Answer::Yes} << QStringList{EditorQuestion} << true << false;
     QTest::newRow("No, then Yes: the other program as without an editor")
         << QList<Messages::Answer>{Messages::Answer::No, Messages::Answer::Yes}
-        << QStringList{EditorQuestion, TooLargeQuestion} << false
-        << QList<QStringList>{otherProgramCall(path)};
+        << QStringList{EditorQuestion, TooLargeQuestion} << false << true;
     QTest::newRow("No twice: nothing")
         << QList<Messages::Answer>{Messages::Answer::No, Messages::Answer::No}
-        << QStringList{EditorQuestion, TooLargeQuestion} << false << QList<QStringList>{};
+        << QStringList{EditorQuestion, TooLargeQuestion} << false << false;
 }
 
 // The editor is this test program, which writes down its arguments; it gets the hit's line
@@ -264,7 +261,7 @@ void TestViewerLimit::refusalOffersTheEditor()
     QFETCH(QList<Messages::Answer>, answers);
     QFETCH(QStringList, questions);
     QFETCH(bool, editorStarts);
-    QFETCH(QList<QStringList>, shellCalls);
+    QFETCH(bool, otherProgram);
     const QString path = file(u"a large file; $(x).txt"_qs,
                               "first\r\nsecond\nthird " + QByteArray(20000, 'x') + " KEY");
     const QString out = m_dir.filePath(u"editor-arguments"_qs);
@@ -280,9 +277,7 @@ void TestViewerLimit::refusalOffersTheEditor()
     QVERIFY(!owner.open(path, 17, 5));
 
     QCOMPARE(messages.texts, questions);
-    for (QStringList &call : shellCalls)
-        call.replaceInStrings(u"<path>"_qs, path);
-    QCOMPARE(shell.calls, shellCalls);
+    QCOMPARE(shell.calls, otherProgram ? QList<QStringList>{otherProgramCall(path)} : QList<QStringList>{});
     if (!editorStarts) {
         QTest::qWait(200);
         QVERIFY(!QFile::exists(out));
