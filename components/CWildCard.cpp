@@ -43,6 +43,11 @@ bool CWildCard::matches(QStringView name) const
     return compiled()->matches(name);
 }
 
+bool CWildCard::matchesPath(QStringView path) const
+{
+    return compiled()->matches(path, path.mid(path.lastIndexOf(u'/') + 1));
+}
+
 std::shared_ptr<const WildPattern> CWildCard::compiled() const
 {
     const std::lock_guard lock(m_CompiledLock);

@@ -27,8 +27,12 @@ public:
     void setOption(bool ignoreCase);
     // Whether Target matches WildCard.
     bool IsMatch() const;
-    // Whether name matches WildCard; leaves Target alone.
+    // Whether name matches WildCard; leaves Target alone. Every term tests name as it is.
     bool matches(QStringView name) const;
+    // Whether the file at path matches WildCard: path is relative to the root, '/'-separated
+    // and beginning with '/' ("/src/main.cpp"); terms holding a '/' test it whole, the others
+    // its last part.
+    bool matchesPath(QStringView path) const;
 
 private:
     void compile();

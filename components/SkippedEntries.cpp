@@ -17,6 +17,8 @@ QString skipReasonText(SkipReason reason)
         return QStringLiteral("path too long for the system");
     case SkipReason::DecodedByFallback:
         return QStringLiteral("encoding not recognised, read as Latin-1");
+    case SkipReason::FolderLeftOut:
+        return QStringLiteral("left out by the wildcard");
     }
     return QString();
 }

@@ -6,7 +6,7 @@
 #include <vector>
 
 // Why a search did not read an entry it was asked to read (a file the wildcard leaves out was
-// never asked for, and is no skip).
+// never asked for, and is no skip; a folder it leaves out, never listed, is one).
 enum class SkipReason {
     FolderNotOpened,   // the folder could not be opened or listed
     FileNotRead,       // the file could not be opened or read
@@ -15,8 +15,9 @@ enum class SkipReason {
     BrokenLink,        // a link that leads nowhere
     PathTooLong,       // beyond the longest path the system reaches
     DecodedByFallback, // read, but its encoding could not be told: read as Latin-1
+    FolderLeftOut,     // a folder below which no file could match the wildcard: not listed
 };
-inline constexpr int SkipReasonCount = int(SkipReason::DecodedByFallback) + 1;
+inline constexpr int SkipReasonCount = int(SkipReason::FolderLeftOut) + 1;
 
 // A short English text for the user, such as "could not open the folder".
 QString skipReasonText(SkipReason reason);

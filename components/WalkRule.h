@@ -19,9 +19,14 @@ public:
     // listing ahead asks it from several threads at once, so it must be safe to call so.
     using FolderTest = std::function<bool(QStringView folder, QStringView name)>;
 
-    // Files are taken when their name matches wildCard, letter case not counting; every folder
-    // is entered (links to folders never reach the rule: the listing reports them as Other).
+    // Files are taken when they match wildCard, letter case not counting (its terms holding a
+    // '/' test the path below the root); every folder enterFolder lets in is entered, all when
+    // it is empty (links to folders never reach the rule: the listing reports them as Other).
     explicit WalkRule(const QString &wildCard = QString(), FolderTest enterFolder = {});
+
+    // The folders wildCard leaves out: those below which no file can match it, as its path
+    // terms alone decide (letter case not counting). Empty when it has no path term.
+    static FolderTest wildCardFolders(const QString &wildCard);
 
     bool enterFolder(QStringView folder, QStringView name) const
     {
@@ -29,8 +34,7 @@ public:
     }
     bool takeFile(QStringView folder, QStringView name) const
     {
-        Q_UNUSED(folder);
-        return m_names.matches(name);
+        return m_names.hasPathTerms() ? m_names.matches(slashPath(folder, name, false), name) : m_names.matches(name);
     }
     QString wildCard() const { return m_wildCard; }
 
@@ -41,6 +45,10 @@ public:
     {
         return rootLength <= nameStart ? path.mid(rootLength, nameStart - rootLength) : QStringView();
     }
+
+    // An entry's path as path terms take it: '/' before every part, the root's own path left
+    // out; with a '/' at its end for a folder (asFolder).
+    static QString slashPath(QStringView folder, QStringView name, bool asFolder);
 
 private:
     QString m_wildCard;

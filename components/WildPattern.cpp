@@ -57,13 +57,15 @@ void WildPattern::addTerm(QStringView text, bool hasOperator, Operator op, bool 
     if (!m_Terms.empty() && hasOperator)
         m_Operators.push_back(op);
     m_Terms.emplace_back(text, ignoreCase);
+    m_PathTerms = m_PathTerms || m_Terms.back().isPathTerm();
 }
 
-bool WildPattern::matches(QStringView name) const
+bool WildPattern::matches(QStringView path, QStringView name) const
 {
     if (m_Terms.empty())
         return true; // no pattern: every name
-    bool result = m_Terms.front().matches(name);
+    const auto termMatches = [&](const WildTerm &term) { return term.matches(term.isPathTerm() ? path : name); };
+    bool result = termMatches(m_Terms.front());
     for (size_t k = 0; k < m_Operators.size(); ++k) {
         const Operator op = m_Operators[k];
         // Skip the term when the result so far already decides the outcome.
@@ -88,7 +90,7 @@ bool WildPattern::matches(QStringView name) const
         default:
             break;
         }
-        const bool term = m_Terms[k + 1].matches(name);
+        const bool term = termMatches(m_Terms[k + 1]);
         switch (op) {
         case Operator::Or:            result = result || term; break;
         case Operator::Xor:           result = result != term; break;
@@ -102,4 +104,59 @@ bool WildPattern::matches(QStringView name) const
         }
     }
     return result;
+}
+
+namespace {
+
+// Three-valued logic: Unknown stands for "true for some files, false for others".
+Decided negated(Decided a)
+{
+    return a == Decided::Unknown ? a : (a == Decided::True ? Decided::False : Decided::True);
+}
+
+Decided either(Decided a, Decided b)
+{
+    if (a == Decided::True || b == Decided::True)
+        return Decided::True;
+    return a == Decided::False && b == Decided::False ? Decided::False : Decided::Unknown;
+}
+
+Decided both(Decided a, Decided b)
+{
+    return negated(either(negated(a), negated(b)));
+}
+
+Decided differ(Decided a, Decided b)
+{
+    if (a == Decided::Unknown || b == Decided::Unknown)
+        return Decided::Unknown;
+    return a != b ? Decided::True : Decided::False;
+}
+
+} // namespace
+
+bool WildPattern::mayMatchBelow(QStringView folderPath) const
+{
+    if (!m_PathTerms)
+        return true;
+    // A name term is taken as Unknown: below a folder there may be every name.
+    const auto termBelow = [folderPath](const WildTerm &term) {
+        return term.isPathTerm() ? term.forEveryLonger(folderPath) : Decided::Unknown;
+    };
+    Decided result = termBelow(m_Terms.front());
+    for (size_t k = 0; k < m_Operators.size(); ++k) {
+        const Decided term = termBelow(m_Terms[k + 1]);
+        switch (m_Operators[k]) {
+        case Operator::Or:            result = either(result, term); break;
+        case Operator::Xor:           result = differ(result, term); break;
+        case Operator::OrNot:         result = either(result, negated(term)); break;
+        case Operator::And:           result = both(result, term); break;
+        case Operator::AndNot:        result = both(result, negated(term)); break;
+        case Operator::Equivalent:    result = negated(differ(result, term)); break;
+        case Operator::EquivalentNot: result = differ(result, term); break;
+        case Operator::Implies:       result = either(negated(result), term); break;
+        case Operator::ImpliesNot:    result = either(negated(result), negated(term)); break;
+        }
+    }
+    return result != Decided::False;
 }

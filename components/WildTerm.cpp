@@ -84,6 +84,8 @@ void WildTerm::compile(QStringView text)
     const qsizetype core = m_OptionalExtension ? m - 2 : m;
     m_MatchesAll = core > 0 && std::all_of(m_Tokens.begin(), m_Tokens.begin() + core,
                                            [](const Token &t) { return t.kind == Kind::Star; });
+    m_PathTerm = std::any_of(m_Tokens.begin(), m_Tokens.end(),
+                             [](const Token &t) { return t.kind == Kind::Literal && t.ch == U'/'; });
 }
 
 // Reads a set whose '[' is just before pos. On success adds the token, moves pos past the ']'
@@ -231,4 +233,73 @@ bool WildTerm::matches(QStringView name) const
         return true;
     const qsizetype m = qsizetype(m_Tokens.size());
     return matchTokens(name, m) || (m_OptionalExtension && matchTokens(name, m - 2));
+}
+
+// The term's tokens run over prefix as a set of positions (how many tokens have been taken;
+// a star may take any number of characters or none), so the cost is prefix length × token
+// count. What is left after the prefix decides: no position left matches nothing longer; a
+// position followed by stars only matches every continuation; any other one may match some.
+Decided WildTerm::tokensForEveryLonger(QStringView prefix, qsizetype tokenCount) const
+{
+    const auto isStar = [this](qsizetype p) { return m_Tokens[size_t(p)].kind == Kind::Star; };
+    // A star may also take nothing: the position after it is reached with it.
+    const auto passStars = [&](std::vector<char> &at) {
+        for (qsizetype p = 0; p < tokenCount; ++p)
+            if (at[size_t(p)] && isStar(p))
+                at[size_t(p + 1)] = 1;
+    };
+    std::vector<char> at(size_t(tokenCount + 1), 0);
+    std::vector<char> next(at.size(), 0);
+    at[0] = 1;
+    passStars(at);
+    qsizetype i = 0;
+    while (i < prefix.size()) {
+        qsizetype length = 0;
+        const char32_t c = codePointAt(prefix, i, length);
+        i += length;
+        std::fill(next.begin(), next.end(), 0);
+        bool any = false;
+        for (qsizetype p = 0; p < tokenCount; ++p) {
+            if (!at[size_t(p)])
+                continue;
+            if (isStar(p)) {
+                next[size_t(p)] = 1;
+                any = true;
+            } else if (tokenMatches(m_Tokens[size_t(p)], c)) {
+                next[size_t(p + 1)] = 1;
+                any = true;
+            }
+        }
+        if (!any)
+            return Decided::False;
+        passStars(next);
+        at.swap(next);
+    }
+    // Stars only from starsFrom on.
+    qsizetype starsFrom = tokenCount;
+    while (starsFrom > 0 && isStar(starsFrom - 1))
+        --starsFrom;
+    bool some = false;
+    for (qsizetype p = 0; p < tokenCount; ++p) {
+        if (!at[size_t(p)])
+            continue;
+        if (p >= starsFrom)
+            return Decided::True;
+        some = true; // a set might take no character at all: only "may match"
+    }
+    return some ? Decided::Unknown : Decided::False;
+}
+
+Decided WildTerm::forEveryLonger(QStringView prefix) const
+{
+    if (m_MatchesAll)
+        return Decided::True;
+    const qsizetype m = qsizetype(m_Tokens.size());
+    const Decided whole = tokensForEveryLonger(prefix, m);
+    if (!m_OptionalExtension || whole == Decided::True)
+        return whole;
+    const Decided core = tokensForEveryLonger(prefix, m - 2);
+    if (core == Decided::True)
+        return Decided::True;
+    return whole == Decided::False && core == Decided::False ? Decided::False : Decided::Unknown;
 }

@@ -4,6 +4,9 @@
 
 #include <vector>
 
+// What a test gives for every one of a set of subjects: all match, none does, or it depends.
+enum class Decided : unsigned char { False, True, Unknown };
+
 // One term of a wildcard pattern (the text between two operators), compiled once and then
 // matched against whole names. Characters are code points: a surrogate pair is one character.
 // Matching is a greedy scan that backtracks to the last star only, so it takes at most
@@ -17,6 +20,12 @@ public:
     bool matches(QStringView name) const;
     // True when the term matches every name ("*", "**", "*.*"), so callers may skip it.
     bool matchesAll() const { return m_MatchesAll; }
+    // A term that holds a '/' of its own (not one inside a set) is tested against paths: it
+    // could never match a bare name.
+    bool isPathTerm() const { return m_PathTerm; }
+    // What the term gives for every text that begins with prefix and goes on with at least one
+    // more character. True and False are sure; Unknown when it cannot tell (or it depends).
+    Decided forEveryLonger(QStringView prefix) const;
 
 private:
     enum class Kind { Literal, Any, Star, Set };
@@ -44,6 +53,7 @@ private:
     bool tokenMatches(const Token &token, char32_t c) const;
     bool setMatches(const Set &set, char32_t c) const;
     bool matchTokens(QStringView name, qsizetype tokenCount) const;
+    Decided tokensForEveryLonger(QStringView prefix, qsizetype tokenCount) const;
 
     std::vector<Token> m_Tokens;
     std::vector<Set> m_Sets;
@@ -52,4 +62,5 @@ private:
     // so "readme.*" matches "readme" and "*.*" every name.
     bool m_OptionalExtension = false;
     bool m_MatchesAll = false;
+    bool m_PathTerm = false;
 };

@@ -71,7 +71,7 @@ QString ClassKTR::Path() const
 void ClassKTR::setWildCard(const QString &pattern)
 {
     Matcher->setWildCard(pattern);
-    CF_D->setRule(std::make_shared<const WalkRule>(pattern));
+    CF_D->setRule(std::make_shared<const WalkRule>(pattern, WalkRule::wildCardFolders(pattern)));
     ++m_settingsChanges;
 }
 
@@ -257,6 +257,13 @@ void ClassKTR::CF_D_ListProcess(const QString &vstrPath, int venmPathType, bool 
                 abandonedLines = hits.abandonedLines();
             }
             noteFileRead(vstrPath, readOk, decodedByFallback, abandonedLines);
+        }
+    } else if (venmPathType == CFile::Folder) {
+        // A folder the wildcard leaves out is reported but not walked: it is told as skipped.
+        if (recordingSkips()) {
+            const EntryParts parts = entryParts(vstrPath, CF_D->Path());
+            if (!CF_D->rule()->enterFolder(parts.folder, parts.name))
+                m_skipping->add(vstrPath, SkipReason::FolderLeftOut);
         }
     } else if (venmPathType == CFile::Other) {
         noteOther(vstrPath);

@@ -1,4 +1,5 @@
 #include "CWildCard.h"
+#include "WildPattern.h"
 
 #include <QRandomGenerator>
 #include <QRegularExpression>
@@ -17,6 +18,11 @@ private slots:
     void matches();
     void agreesWithRegularExpression();
     void matchesFromThreadsWhilePatternChanges();
+    void pathTerms_data();
+    void pathTerms();
+    void foldersLeftOut_data();
+    void foldersLeftOut();
+    void leavesOutNoFolderThatCouldMatch();
 };
 
 namespace {
@@ -351,6 +357,185 @@ void TestWildCard::matchesFromThreadsWhilePatternChanges()
     for (std::thread &worker : workers)
         worker.join();
     QCOMPARE(wrong.load(), 0);
+}
+
+// Terms holding a '/' test the path below the root ('/'-separated, beginning with '/'), the
+// others the name, as ever.
+void TestWildCard::pathTerms_data()
+{
+    QTest::addColumn<QString>("pattern");
+    QTest::addColumn<QString>("name"); // here a path
+    QTest::addColumn<bool>("option");
+    QTest::addColumn<bool>("expected");
+
+    // the top folder only, or a folder at any depth
+    row("/drivers/*", "/drivers/net/e1000.c", true);
+    row("/drivers/*", "/drivers/a.c", true);
+    row("/drivers/*", "/src/drivers/a.c", false);
+    row("/drivers/*", "/drivers", false);
+    row("*/drivers/*", "/drivers/a.c", true);
+    row("*/drivers/*", "/a/b/drivers/c/d.c", true);
+    row("*/drivers/*", "/a/mydrivers/x.c", false);
+    row("*/drivers/*", "/a/drivers.c/x.c", false);
+    row("*/.git/*", "/sub/.git/objects/ab/cdef", true);
+    row("*/.git/*", "/sub/.gitignore", false);
+    // a name that only looks like a folder: the file "drivers", or "a.c" beside it
+    row("*/drivers/*", "/a/drivers", false);
+    row("drivers", "/a/drivers", true);
+    row("*drivers*", "/drivers/a.c", false);
+    // a folder named like a file: name terms look at the file's own name only
+    row("*/x.c/*", "/src/x.c/y.h", true);
+    row("*.c", "/src/x.c/y.h", false);
+    row("*.c \\an */drivers/*", "/drivers.c", true);
+    row("*.c \\an */drivers/*", "/drivers/a.c", false);
+    row("*.c \\an */drivers/*", "/arch/x86/boot.c", true);
+    // '*' and '?' take '/' in a path term
+    row("/a?b", "/a/b", true);
+    row("/*.c", "/a/b/c.c", true);
+    row("/a*b", "/a/x/b", true);
+    // letter case
+    row("*/Drivers/*", "/drivers/a.c", false);
+    row("*/Drivers/*", "/drivers/a.c", true, true);
+    row("/SRC/*.C", "/src/main.c", true, true);
+    // a '/' inside a set stands for itself there, and makes no path term of its own
+    row("/a[/]b", "/a/b", true);
+    row("/a[\\n/]b", "/a/b", false);
+    row("/a[\\n/]b", "/axb", true);
+    row("x[/a]", "/d/xa", true);
+    row("x[/a]", "/x/a", false);
+    // an escaped '/' is a '/'
+    row("*\\/drivers\\/*", "/drivers/a.c", true);
+    // an optional extension keeps its rule
+    row("/readme.*", "/readme", true);
+    row("/readme.*", "/docs/readme", false);
+    // the examples the README gives
+    row("*.[ch] \\an */.git/* \\an /build/*", "/src/a.c", true);
+    row("*.[ch] \\an */.git/* \\an /build/*", "/.git/x.c", false);
+    row("*.[ch] \\an */.git/* \\an /build/*", "/build/a.h", false);
+    row("*.[ch] \\an */.git/* \\an /build/*", "/src/build/a.h", true);
+    row("* \\an */node_modules/*", "/a/node_modules/b/c.js", false);
+    row("* \\an */node_modules/*", "/node_modules.js", true);
+    row("*.c \\oo /docs/*", "/docs/readme", true);
+    row("*.c \\oo /docs/*", "/src/readme", false);
+}
+
+void TestWildCard::pathTerms()
+{
+    QFETCH(QString, pattern);
+    QFETCH(QString, name);
+    QFETCH(bool, option);
+    QFETCH(bool, expected);
+    CWildCard matcher;
+    matcher.setOption(option);
+    matcher.setWildCard(pattern);
+    QCOMPARE(matcher.matchesPath(name), expected);
+}
+
+// Whether the files below a folder are all decided false by the path terms (the folder is then
+// not walked); a name term may be anything there.
+void TestWildCard::foldersLeftOut_data()
+{
+    QTest::addColumn<QString>("pattern");
+    QTest::addColumn<QString>("folder");
+    QTest::addColumn<bool>("ignoreCase");
+    QTest::addColumn<bool>("leftOut");
+    const auto add = [](const char *pattern, const char *folder, bool leftOut, bool ignoreCase = false) {
+        QTest::addRow("%s below %s%s", pattern, folder, ignoreCase ? " (case off)" : "")
+            << QString::fromUtf8(pattern) << QString::fromUtf8(folder) << ignoreCase << leftOut;
+    };
+    add("*.c \\an */drivers/*", "/drivers/", true);
+    add("*.c \\an */drivers/*", "/x/y/drivers/", true);
+    add("*.c \\an */drivers/*", "/x/drivers/deeper/", true);
+    add("*.c \\an */drivers/*", "/x/drivers.c/", false);
+    add("*.c \\an */drivers/*", "/driversx/", false);
+    add("*.c \\an */drivers/*", "/src/", false);
+    add("/build/*", "/src/", true);
+    add("/build/*", "/src/build/", true);
+    add("/build/*", "/build/", false);
+    add("/build/*", "/buil/", true);
+    add("* \\an /build/*", "/build/x/", true);
+    add("*.c", "/drivers/", false);
+    add("* \\an *", "/drivers/", false); // decided by name terms, not by the folder
+    add("*.c \\oo /docs/*", "/src/", false);
+    add("/src/* \\ao *.c", "/doc/", true);
+    add("/src/* \\ao *.c", "/src/", false);
+    add("*/.git/* \\on *.c", "/.git/", false);
+    add("*/drivers/* \\io *.c", "/drivers/", false);
+    add("*/drivers/* \\in *.c", "/src/", false);
+    add("/a/* \\ox /a/b/*", "/a/b/", true);
+    add("/a/* \\ox /a/b/*", "/a/c/", false);
+    add("/a/* \\en /b/*", "/c/", true);
+    add("/a/* \\eo /b/*", "/c/", false);
+    add("/a/* \\in /a/*", "/a/", true);
+    add("/a/* \\in /a/*", "/b/", false);
+    add("* \\an /a*", "/a/", true);
+    add("* \\an /a*", "/ab/", true);
+    add("* \\an /a/*b", "/a/", false);
+    add("* \\an /a/*.*", "/a/", true);
+    add("* \\an /[a-c]*/*", "/b/", true);
+    add("* \\an /[a-c]*/*", "/d/", false);
+    add("* \\an */Drivers/*", "/drivers/", false);
+    add("* \\an */Drivers/*", "/drivers/", true, true);
+}
+
+void TestWildCard::foldersLeftOut()
+{
+    QFETCH(QString, pattern);
+    QFETCH(QString, folder);
+    QFETCH(bool, ignoreCase);
+    QFETCH(bool, leftOut);
+    QCOMPARE(!WildPattern(pattern, ignoreCase).mayMatchBelow(folder), leftOut);
+}
+
+// Random patterns of path and name terms against random paths: a folder left out never holds
+// a file that matches, and some folders are left out.
+void TestWildCard::leavesOutNoFolderThatCouldMatch()
+{
+    const char *pieces[] = {"/", "/", "a", "b", "*", "?", "[/]", "[\\na]", "[a/]", ".*"};
+    const char *operators[] = {" \\oo ", " \\ox ", " \\on ", " \\ao ", " \\an ",
+                               " \\eo ", " \\en ", " \\io ", " \\in "};
+    const char16_t segmentChars[] = {u'a', u'b', u'A', u'.'};
+    QRandomGenerator random(20261220);
+    int leftOut = 0;
+    for (int round = 0; round < 4000; ++round) {
+        QString pattern;
+        const int terms = random.bounded(1, 4);
+        for (int t = 0; t < terms; ++t) {
+            if (t > 0)
+                pattern += QLatin1String(operators[random.bounded(int(std::size(operators)))]);
+            const int count = random.bounded(1, 6);
+            for (int i = 0; i < count; ++i)
+                pattern += QLatin1String(pieces[random.bounded(int(std::size(pieces)))]);
+        }
+        const bool ignoreCase = random.bounded(2) == 1;
+        const WildPattern compiled(pattern, ignoreCase);
+        for (int k = 0; k < 12; ++k) {
+            QString path;
+            QList<qsizetype> folderEnds; // where each folder's path ends, with its '/'
+            const int depth = random.bounded(1, 5);
+            for (int level = 0; level < depth; ++level) {
+                if (level > 0)
+                    folderEnds.append(path.size() + 1);
+                path += u'/';
+                const int length = random.bounded(1, 4);
+                for (int i = 0; i < length; ++i)
+                    path += QChar(segmentChars[random.bounded(int(std::size(segmentChars)))]);
+            }
+            const QStringView name = QStringView(path).mid(path.lastIndexOf(u'/') + 1);
+            const bool match = compiled.matches(path, name);
+            for (const qsizetype end : folderEnds) {
+                const QString folder = path.left(end);
+                if (compiled.mayMatchBelow(folder))
+                    continue;
+                ++leftOut;
+                if (match)
+                    QFAIL(qPrintable(QStringLiteral("pattern \"%1\"%2 leaves out %3, but %4 matches")
+                                         .arg(pattern, ignoreCase ? QStringLiteral(" (case off)") : QString(),
+                                              folder, path)));
+            }
+        }
+    }
+    QVERIFY(leftOut > 1000);
 }
 
 QTEST_APPLESS_MAIN(TestWildCard)
