@@ -27,6 +27,19 @@ class Query:
     keyword: str
     ignore_case: bool
     mode: str = ""  # "" plain, "w" whole word, "r" regular expression
+    # rg's globs for a wildcard that is no single glob: names to take, "!**/NAME/**" folders to
+    # leave out (grep: --include and --exclude-dir).
+    globs: tuple = ()
+
+    @property
+    def name_glob(self):
+        """The glob file names are taken by."""
+        return next((g for g in self.globs if not g.startswith("!")), self.wildcard)
+
+    @property
+    def excluded_folders(self):
+        """The folder names left out wherever they are."""
+        return {g[len("!**/"):-len("/**")] for g in self.globs if g.startswith("!**/") and g.endswith("/**")}
 
     @property
     def label(self):
@@ -45,6 +58,7 @@ QUERIES = [
     Query("re_alt_i", "*.c", "spin_lock_irqsave|mutex_unlock", True, "r"),
     Query("re_class", "*.*", "[A-Z]{4,}_[0-9]+", False, "r"),
     Query("re_anchor", "*.*", "^static inline", False, "r"),
+    Query("no_drivers", "*.c \\an */drivers/*", "mutex_lock", False, globs=("*.c", "!**/drivers/**")),
 ]
 
 
@@ -78,26 +92,29 @@ class Bench:
         return args
 
     @staticmethod
-    def rg_cmd(root, wildcard, keyword, ignore_case, extra=(), mode=""):
+    def rg_cmd(root, wildcard, keyword, ignore_case, extra=(), mode="", globs=()):
         # A plain keyword is a fixed string for rg (-F), a whole word also -w; an expression
         # goes as it is.
         flags = {"": ["-F"], "w": ["-F", "-w"], "r": []}[mode]
         args = ["rg", "-uuu", "-n", *flags, *extra]
         if ignore_case:
             args.append("-i")
-        if wildcard != "*.*":
-            args += ["-g", wildcard]
+        for glob in globs or ([wildcard] if wildcard != "*.*" else []):
+            args += ["-g", glob]
         return args + ["--", keyword, str(root)]
 
     @staticmethod
-    def grep_cmd(root, wildcard, keyword, ignore_case, mode=""):
+    def grep_cmd(root, wildcard, keyword, ignore_case, mode="", globs=()):
         # grep's Perl-compatible expressions (-P) read the benchmark's patterns as KTR does.
         flags = {"": ["-F"], "w": ["-F", "-w"], "r": ["-P"]}[mode]
         args = ["grep", "-rn", *flags]
         if ignore_case:
             args.append("-i")
-        if wildcard != "*.*":
-            args.append(f"--include={wildcard}")
+        for glob in globs or ([wildcard] if wildcard != "*.*" else []):
+            if glob.startswith("!**/") and glob.endswith("/**"):
+                args.append(f"--exclude-dir={glob[len('!**/'):-len('/**')]}")
+            else:
+                args.append(f"--include={glob}")
         return args + ["--", keyword, str(root)]
 
     # A query's command for each program, over the kernel tree unless another root is given.
@@ -105,10 +122,10 @@ class Bench:
         return self.ktr_cmd(root or self.linux, q.wildcard, q.keyword, q.ignore_case, mode=q.mode, **kw)
 
     def rg_query(self, q, extra=()):
-        return self.rg_cmd(self.linux, q.wildcard, q.keyword, q.ignore_case, extra, q.mode)
+        return self.rg_cmd(self.linux, q.wildcard, q.keyword, q.ignore_case, extra, q.mode, q.globs)
 
     def grep_query(self, q):
-        return self.grep_cmd(self.linux, q.wildcard, q.keyword, q.ignore_case, q.mode)
+        return self.grep_cmd(self.linux, q.wildcard, q.keyword, q.ignore_case, q.mode, q.globs)
 
     def _window_available(self):
         probe = subprocess.run([self.ktr, "--window", "/", "*.none", "x", "b"], env=self.env,

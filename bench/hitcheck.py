@@ -16,14 +16,17 @@ from collections import Counter
 from pathlib import Path
 
 
-def _linked_files(root, wildcard):
-    """Links to regular files under root whose names match the wildcard (*.* matches all)."""
+def _linked_files(root, q):
+    """Links to regular files under root whose names match the query's glob (*.* matches all),
+    outside the folders it leaves out."""
+    glob, excluded = q.name_glob, q.excluded_folders
     found = []
     for folder, dirs, files in os.walk(root):
+        dirs[:] = [d for d in dirs if d not in excluded]
         for name in files + dirs:
             path = os.path.join(folder, name)
             if os.path.islink(path) and os.path.isfile(path) and (
-                    wildcard == "*.*" or fnmatch.fnmatchcase(name, wildcard)):
+                    glob == "*.*" or fnmatch.fnmatchcase(name, glob)):
                 found.append(path)
     return sorted(found)
 
@@ -46,7 +49,7 @@ def _rg_counts(bench, q, mode, links):
 
 def rg_matches(bench, q):
     """ripgrep's count of the keyword's occurrences in the files KTR searches."""
-    return _rg_counts(bench, q, "--count-matches", _linked_files(bench.linux, q.wildcard))[0]
+    return _rg_counts(bench, q, "--count-matches", _linked_files(bench.linux, q))[0]
 
 
 def _rg_rows(bench, q, links):
@@ -114,7 +117,7 @@ def run(bench, queries):
              "| rg files | counts | rows (path, line, column) against rg | window rows |",
              "|---|---:|---:|---:|---:|---:|---:|---|---|---|"]
     for q in queries:
-        links = _linked_files(bench.linux, q.wildcard)
+        links = _linked_files(bench.linux, q)
         stats = bench.ktr_stats(bench.ktr_query(q))
         window, same_rows = "-", "-"
         out = _ktr_output(bench, q)

@@ -232,6 +232,8 @@ private slots:
     void stoppedEarly();
     void nestedRun_data();
     void nestedRun();
+    void foldersLeftOut_data();
+    void foldersLeftOut();
 #endif
 };
 
@@ -521,6 +523,63 @@ void tst_skipped::nestedRun()
                                skip(QStringLiteral("b-legacy.txt"), SkipReason::DecodedByFallback)};
     QCOMPARE(innerSkips, inner);
     QCOMPARE(parse(report(engine, innerTree.path(), 0, {})).skips, inner);
+}
+
+void tst_skipped::foldersLeftOut_data()
+{
+    QTest::addColumn<QString>("wildCard");
+    QTest::addColumn<QStringList>("skips");
+    QTest::addColumn<QStringList>("hits");
+    const QString closed = QStringLiteral("closed");
+    const QString deepClosed = QStringLiteral("sub/closed");
+    QTest::newRow("at any depth") << QStringLiteral("*.txt \\an */closed/*")
+                                  << QStringList{skip(closed, SkipReason::FolderLeftOut),
+                                                 skip(deepClosed, SkipReason::FolderLeftOut)}
+                                  << QStringList{"a.txt", "closed.txt", "sub/b.txt"};
+    QTest::newRow("the top folder only") << QStringLiteral("*.txt \\an /closed/*")
+                                         << QStringList{skip(closed, SkipReason::FolderLeftOut),
+                                                        skip(deepClosed, SkipReason::FolderNotOpened)}
+                                         << QStringList{"a.txt", "closed.txt", "sub/b.txt"};
+    QTest::newRow("only the folder's files") << QStringLiteral("*/closed/*")
+                                             << QStringList{skip(closed, SkipReason::FolderNotOpened),
+                                                            skip(deepClosed, SkipReason::FolderNotOpened)}
+                                             << QStringList{};
+}
+
+// Folders the wildcard leaves out are told as such and never opened: they cannot be read
+// here, so a walk that opened them would tell that instead. A file named like the folder, and
+// a folder the path terms cannot rule out, are read as ever.
+void tst_skipped::foldersLeftOut()
+{
+    QFETCH(QString, wildCard);
+    QFETCH(QStringList, skips);
+    QFETCH(QStringList, hits);
+    QTemporaryDir tmp;
+    const QString root = tmp.filePath(QStringLiteral("root"));
+    for (const char *name : {"/a.txt", "/closed/inner.txt", "/closed.txt", "/sub/b.txt", "/sub/closed/deep.txt"})
+        QVERIFY(putFile(root + QLatin1String(name), "kw\n"));
+    const QStringList locked = {root + QStringLiteral("/closed"), root + QStringLiteral("/sub/closed")};
+    QList<Outcome> outcomes;
+    QString why;
+    const bool ran = searchAsNobody(root, wildCard, [&locked] {
+        for (const QString &folder : locked)
+            if (::chmod(native(folder).constData(), 0) != 0)
+                return false;
+        return true;
+    }, outcomes, why);
+    for (const QString &folder : locked)
+        ::chmod(native(folder).constData(), 0755);
+    if (!ran)
+        QSKIP(qPrintable(QStringLiteral("permission bits cannot be tried: ") + why));
+    QCOMPARE(outcomes.size(), 2);
+    for (qsizetype i = 0; i < outcomes.size(); ++i) {
+        const char *mode = i == 0 ? "sequential" : "look-ahead";
+        QVERIFY2(outcomes[i].skips == skips, qPrintable(QString::fromLatin1(mode) + u'\n' + outcomes[i].skips.join(u'\n')));
+        QVERIFY2(outcomes[i].counts == countsOf(skips), mode);
+        QVERIFY2(outcomes[i].hits == hits, qPrintable(QString::fromLatin1(mode) + u'\n' + outcomes[i].hits.join(u'\n')));
+        QVERIFY2(outcomes[i].result == 0, mode);
+    }
+    QVERIFY(FaultFiles::removeTree(root));
 }
 
 #endif
