@@ -264,6 +264,9 @@ void TestWildCard::matches()
     QCOMPARE(optionFirst.IsMatch(), expected);
     QCOMPARE(optionFirst.matches(name), expected);
     QCOMPARE(optionFirst.WildCard(), pattern);
+    // A pattern without '/' tests the name alone, also when it is given the file's path.
+    if (!pattern.contains(u'/') && !name.contains(u'/'))
+        QCOMPARE(optionFirst.matchesPath(QStringLiteral("/src/x.d/") + name), expected);
 
     CWildCard patternFirst;
     patternFirst.setWildCard(pattern);
