@@ -48,8 +48,9 @@ public:
     int HitLength() const;
     // What the last Run begun did not read (during it: so far), in walk order, by reason: folders
     // it could not open, files it could not read, FIFOs, sockets and devices, links to folders
-    // and links that lead nowhere, paths too long, and files read in the encoding choice's
-    // fallback. Only what the search asked for: a file the wildcard leaves out is no skip.
+    // and links that lead nowhere, paths too long, files read in the encoding choice's
+    // fallback, and folders the wildcard's path terms leave out (never walked). A file the
+    // wildcard leaves out was not asked for and is no skip.
     // A stopped search holds what it skipped before the stop. Begins empty at every Run.
     const SkippedEntries &skipped() const { return *m_skipped; }
 
