@@ -112,12 +112,20 @@ private:
     std::unique_ptr<QWidget> m_window = std::make_unique<QWidget>();
 };
 
-// A shown viewer of a file with the given bytes, written into dir under name; the caller's own.
-inline std::unique_ptr<FormFileView> shownViewer(const QTemporaryDir &dir, const QString &name, const QByteArray &bytes)
+// The path of a file with the given bytes, written into dir under name (the test ends if it
+// cannot be written).
+inline QString writtenFile(const QTemporaryDir &dir, const QString &name, const QByteArray &bytes)
 {
     const QString path = dir.filePath(name);
     if (!putFile(path, bytes))
         qFatal("cannot write %s", qPrintable(path));
+    return path;
+}
+
+// A shown viewer of a file with the given bytes, written into dir under name; the caller's own.
+inline std::unique_ptr<FormFileView> shownViewer(const QTemporaryDir &dir, const QString &name, const QByteArray &bytes)
+{
+    const QString path = writtenFile(dir, name, bytes);
     auto view = std::make_unique<FormFileView>();
     view->setAttribute(Qt::WA_DeleteOnClose, false);
     view->setPath(path);

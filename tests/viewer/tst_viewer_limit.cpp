@@ -72,13 +72,7 @@ private slots:
     void packedLinesEditAsUnpacked();
 
 private:
-    QString file(const QString &name, const QByteArray &bytes)
-    {
-        const QString path = m_dir.filePath(name);
-        if (!putFile(path, bytes))
-            qFatal("cannot write %s", qPrintable(path));
-        return path;
-    }
+    QString file(const QString &name, const QByteArray &bytes) { return writtenFile(m_dir, name, bytes); }
 
     QTemporaryDir m_dir;
 };
