@@ -13,9 +13,9 @@ desktop=$2
 exec_line=$(sed -n 's/^Exec=//p' "$desktop")
 [ -n "$exec_line" ] || fail "$desktop has no Exec line"
 
-# The commands a desktop runs for the dropped files (the field codes of the Desktop Entry
-# Specification: %f and %u once per file, %F and %U once with every file; the Exec line holds
-# no quoting). One command per line, its arguments separated by tabs.
+# The commands a desktop runs for the dropped files (the freedesktop.org field codes of an Exec
+# line: %f and %u once per file, %F and %U once with every file; the Exec line holds no
+# quoting). One command per line, its arguments separated by tabs.
 expand() {
   local token file per_file=0
   read -r -a tokens <<<"$exec_line"
