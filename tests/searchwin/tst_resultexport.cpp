@@ -23,19 +23,19 @@
 
 namespace {
 
-struct RowSpec
+struct GivenRow
 {
     int selY; // 0-based, as the search reports it
     int selX;
     QString line;
     QString path;
 };
-using RowSpecs = QList<RowSpec>;
+using GivenRows = QList<GivenRow>;
 
-void fill(ResultRows &rows, const RowSpecs &specs)
+void fill(ResultRows &rows, const GivenRows &given)
 {
-    for (const RowSpec &spec : specs)
-        rows.append(spec.selY, spec.selX, spec.line, spec.path);
+    for (const GivenRow &row : given)
+        rows.append(row.selY, row.selX, row.line, row.path);
 }
 
 QString withUnits(std::initializer_list<char16_t> units)
@@ -67,7 +67,7 @@ void fillMany(ResultRows &rows, int count)
 
 } // namespace
 
-Q_DECLARE_METATYPE(RowSpec)
+Q_DECLARE_METATYPE(GivenRow)
 
 class tst_ResultExport : public QObject
 {
@@ -89,13 +89,13 @@ private slots:
 
 void tst_ResultExport::exportedBytes_data()
 {
-    QTest::addColumn<RowSpecs>("rows");
+    QTest::addColumn<GivenRows>("rows");
     QTest::addColumn<QString>("fileName");
     QTest::addColumn<QByteArray>("expected");
 
     // Each case in the three formats: the text file, CSV (its extension in capitals, which
     // count the same) and JSON lines.
-    const auto add = [](const char *name, const RowSpecs &rows, const QByteArray &text, const QByteArray &csv,
+    const auto add = [](const char *name, const GivenRows &rows, const QByteArray &text, const QByteArray &csv,
                         const QByteArray &json) {
         QTest::addRow("%s, text", name) << rows << QStringLiteral("rows.txt") << text;
         QTest::addRow("%s, csv", name) << rows << QStringLiteral("rows.CSV") << csvHeader + csv;
@@ -195,7 +195,7 @@ void tst_ResultExport::exportedBytes_data()
 
 void tst_ResultExport::exportedBytes()
 {
-    QFETCH(RowSpecs, rows);
+    QFETCH(GivenRows, rows);
     QFETCH(QString, fileName);
     QFETCH(QByteArray, expected);
 
