@@ -40,4 +40,17 @@ bool foldsToAscii(char32_t codePoint)
     return codePoint >= 0x80 && QChar::toCaseFolded(codePoint) < 0x80;
 }
 
+const std::vector<std::pair<char32_t, char>> &foldsIntoAscii()
+{
+    static const std::vector<std::pair<char32_t, char>> table = [] {
+        std::vector<std::pair<char32_t, char>> t;
+        for (char32_t cp = 0x80; cp <= 0x10FFFF; ++cp) {
+            if ((cp < 0xD800 || cp > 0xDFFF) && foldsToAscii(cp))
+                t.emplace_back(cp, char(QChar::toCaseFolded(cp)));
+        }
+        return t;
+    }();
+    return table;
+}
+
 } // namespace CaseFold

@@ -26,10 +26,8 @@ const std::array<bool, 128> &foldTargets()
 {
     static const std::array<bool, 128> targets = [] {
         std::array<bool, 128> t{};
-        for (char32_t cp = 0x80; cp <= 0x10FFFF; ++cp) {
-            if ((cp < 0xD800 || cp > 0xDFFF) && CaseFold::foldsToAscii(cp))
-                t[QChar::toCaseFolded(cp) & 0x7F] = true;
-        }
+        for (const auto &[cp, ascii] : CaseFold::foldsIntoAscii())
+            t[size_t(ascii) & 0x7F] = true;
         return t;
     }();
     return targets;

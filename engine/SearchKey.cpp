@@ -30,22 +30,6 @@ bool allBelow(const QString &text, char16_t limit)
     return true;
 }
 
-// The code points above ASCII whose simple folding is ASCII, with that ASCII character.
-const std::vector<std::pair<char32_t, char>> &foldsIntoAscii()
-{
-    static const std::vector<std::pair<char32_t, char>> table = [] {
-        std::vector<std::pair<char32_t, char>> t;
-        for (char32_t cp = 0x80; cp <= 0x10FFFF; ++cp) {
-            if (cp >= 0xD800 && cp <= 0xDFFF)
-                continue;
-            if (CaseFold::foldsToAscii(cp))
-                t.emplace_back(cp, char(QChar::toCaseFolded(cp)));
-        }
-        return t;
-    }();
-    return table;
-}
-
 } // namespace
 
 SearchKey::SearchKey()
@@ -80,7 +64,7 @@ SearchKey::SearchKey(const QString &keyWord, CompareMode mode, KeywordMode keywo
             needle = m_keyWord.toUtf8();
         } else if (allBelow(m_keyWord, 0x80)) {
             needle = m_pattern.toLatin1();
-            for (const auto &[cp, ascii] : foldsIntoAscii()) {
+            for (const auto &[cp, ascii] : CaseFold::foldsIntoAscii()) {
                 if (needle.contains(ascii))
                     m_foldingChars.append(QString::fromUcs4(&cp, 1).toUtf8());
             }
