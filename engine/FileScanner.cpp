@@ -26,16 +26,6 @@ qint64 utf16Units(const char *bytes, qsizetype n)
     return units;
 }
 
-// Just after the last line end (CR or LF) in data[from, to); -1 when there is none.
-qint64 afterLastLineEnd(const char *data, qint64 from, qint64 to)
-{
-    for (qint64 k = to - 1; k >= from; --k) {
-        if (data[k] == '\n' || data[k] == '\r')
-            return k + 1;
-    }
-    return -1;
-}
-
 } // namespace
 
 void FileScanner::setChunkBytes(qint64 bytes)
@@ -365,7 +355,7 @@ bool FileScanner::searchWindow(HitBatch &found)
         // A match as long as its line is judged on whole lines: the window ends at a line end
         // (only a line longer than the window is cut, at the usual place).
         const qint64 from = std::max(m_searchFrom, window.start) - window.start;
-        const qint64 cut = afterLastLineEnd(window.data, from, limit - window.start);
+        const qint64 cut = LineText::afterLastLineEnd(window.data, from, limit - window.start);
         if (cut >= 0) {
             searchable = cut;
             searchedTo = window.start + cut;

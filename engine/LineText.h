@@ -19,6 +19,18 @@ inline constexpr qsizetype Lead = MaxChars / 4;
 // it keeps, to tell a cut pair.
 inline constexpr qsizetype MaxBytes = 3 * MaxChars + 4;
 
+// Just after the last line end (CR or LF) in data[from, to); -1 when there is none. Unit is
+// char (UTF-8 bytes) or char16_t (UTF-16 text).
+template<typename Unit>
+qint64 afterLastLineEnd(const Unit *data, qint64 from, qint64 to)
+{
+    for (qint64 k = to - 1; k >= from; --k) {
+        if (data[k] == Unit('\n') || data[k] == Unit('\r'))
+            return k + 1;
+    }
+    return -1;
+}
+
 // The text of a line's bytes (UTF-8, or ISO-8859-1), cut to MaxChars.
 QString decode(const char *bytes, qsizetype size, bool latin1);
 // Cuts a decoded line to MaxChars units, not inside a pair.

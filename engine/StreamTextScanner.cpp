@@ -14,16 +14,6 @@ constexpr qint64 TextBehind = LineText::MaxChars + 1;
 // What is no longer needed is dropped once it is this large (or half of what is held).
 constexpr qint64 DropUnits = 64 * 1024;
 
-// Just after the last line end (CR or LF) in text[from, to); -1 when there is none.
-qsizetype afterLastLineEnd(const QString &text, qsizetype from, qsizetype to)
-{
-    for (qsizetype k = to - 1; k >= from; --k) {
-        if (text.at(k) == u'\n' || text.at(k) == u'\r')
-            return k + 1;
-    }
-    return -1;
-}
-
 } // namespace
 
 StreamTextScanner::StreamTextScanner(const SearchKey &key)
@@ -87,7 +77,8 @@ bool StreamTextScanner::next(Hit &hit)
         // A match as long as its line is judged on whole lines: the search ends at a line end
         // (only a line longer than TextAhead is cut elsewhere).
         const qsizetype limit = held - TextAhead;
-        const qsizetype cut = afterLastLineEnd(haystack, from, limit);
+        const qsizetype cut = qsizetype(
+            LineText::afterLastLineEnd(reinterpret_cast<const char16_t *>(haystack.constData()), from, limit));
         end = cut >= 0 ? cut : held;
         startsBefore = cut >= 0 ? cut : limit;
         resume = startsBefore;
