@@ -2,6 +2,7 @@
 
 #include "AddHistory.h"
 #include "ClassKTR.h"
+#include "EnterKey.h"
 #include "KeywordModeToggles.h"
 #include "Messages.h"
 #include "ProgressCaption.h"
@@ -19,7 +20,6 @@
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QCursor>
-#include <QKeyEvent>
 #include <QItemSelectionModel>
 #include <QLineEdit>
 #include <QListView>
@@ -73,30 +73,6 @@ void selectRow(QListView &list, int row)
     list.selectionModel()->setCurrentIndex(index, QItemSelectionModel::ClearAndSelect);
     list.scrollTo(index);
 }
-
-// Calls an action for Enter (on the main keys or the keypad, without other modifiers) on the
-// widget it watches, and takes the key.
-class EnterKeyFilter : public QObject
-{
-public:
-    EnterKeyFilter(QObject *parent, std::function<void()> action) : QObject(parent), m_action(std::move(action)) {}
-
-protected:
-    bool eventFilter(QObject *watched, QEvent *event) override
-    {
-        if (event->type() != QEvent::KeyPress)
-            return QObject::eventFilter(watched, event);
-        const auto *key = static_cast<QKeyEvent *>(event);
-        if ((key->key() != Qt::Key_Return && key->key() != Qt::Key_Enter) ||
-            (key->modifiers() & ~Qt::KeypadModifier) != Qt::NoModifier)
-            return false;
-        m_action();
-        return true;
-    }
-
-private:
-    std::function<void()> m_action;
-};
 
 } // namespace
 

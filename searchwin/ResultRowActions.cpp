@@ -1,6 +1,7 @@
 #include "ResultRowActions.h"
 
 #include "EditorCommand.h"
+#include "EnterKey.h"
 #include "Messages.h"
 #include "ResultExport.h"
 #include "ResultList.h"
@@ -69,12 +70,6 @@ bool namesAFormat(const QString &fileName)
             return true;
     }
     return false;
-}
-
-bool isEnter(const QKeyEvent &key)
-{
-    const Qt::KeyboardModifiers modifiers = key.modifiers() & ~Qt::KeypadModifier;
-    return (key.key() == Qt::Key_Return || key.key() == Qt::Key_Enter) && modifiers == Qt::NoModifier;
 }
 
 bool isMenuKey(const QKeyEvent &key)
@@ -212,7 +207,7 @@ bool ResultRowActions::eventFilter(QObject *watched, QEvent *event)
         copySelected();
         return true;
     }
-    if (isEnter(*key) && currentRow() >= 0) {
+    if (isPlainEnter(*key) && currentRow() >= 0) {
         m_openRow();
         return true;
     }
