@@ -276,8 +276,29 @@ void ClassKTR::CF_D_ListProcess(const QString &vstrPath, int venmPathType, bool 
 
 bool ClassKTR::beginEntry()
 {
-    QPointer<ClassKTR> self(this);
+    return raiseProcessing(QPointer<ClassKTR>(this));
+}
+
+bool ClassKTR::raiseProcessing(const QPointer<ClassKTR> &self)
+{
+    if (m_direct) {
+        m_direct->engineProcessing();
+        if (!self)
+            return false;
+    }
     emit Processing();
+    return !self.isNull();
+}
+
+bool ClassKTR::raiseListProcess(const QPointer<ClassKTR> &self, int selY, int selX, int position,
+                                const QString &line, const QString &path, bool &cancel)
+{
+    if (m_direct) {
+        m_direct->engineListProcess(selY, selX, position, line, path, cancel);
+        if (!self)
+            return false;
+    }
+    emit ListProcess(selY, selX, position, line, path, cancel);
     return !self.isNull();
 }
 
@@ -300,15 +321,13 @@ bool ClassKTR::reportHits(HitSource &hits, const QString &vstrPath)
             break;
         bool cancel = CF_D->Cancel();
         m_hitLength = saturated(hit.length);
-        emit ListProcess(saturated(hit.line), saturated(hit.column), saturated(hit.position),
-                         hit.lineText, vstrPath, cancel);
-        if (!self)
+        if (!raiseListProcess(self, saturated(hit.line), saturated(hit.column), saturated(hit.position),
+                              hit.lineText, vstrPath, cancel))
             return false;
         // After a stop the rest of the file is skipped, without a further tick.
         if (CF_D->Cancel())
             break;
-        emit Processing();
-        if (!self)
+        if (!raiseProcessing(self))
             return false;
         if (pendingMessagesDue()) {
             PendingMessages::run();
@@ -324,8 +343,7 @@ bool ClassKTR::reportEnd()
     QPointer<ClassKTR> self(this);
     bool cancel = CF_D->Cancel();
     m_hitLength = 0;
-    emit ListProcess(0, 0, 0, QString(), QString(), cancel);
-    return !self.isNull();
+    return raiseListProcess(self, 0, 0, 0, QString(), QString(), cancel);
 }
 
 bool ClassKTR::endEntry()

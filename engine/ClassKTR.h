@@ -1,9 +1,11 @@
 #pragma once
 
+#include "EngineEvents.h"
 #include "SearchKey.h"
 #include "SkippedEntries.h"
 
 #include <QObject>
+#include <QPointer>
 #include <QString>
 
 #include <memory>
@@ -64,6 +66,8 @@ public:
     // string (the reference the look-ahead is tested against).
     void setLookAhead(bool lookAhead);
     bool LookAhead() const;
+    // Called with every event, ahead of the signals' receivers (none: only the signals).
+    void setDirectReceiver(EngineEvents *receiver) { m_direct = receiver; }
 
 signals:
     // One per occurrence, and once with an empty path at the end of the walk. vlngSelY is
@@ -84,6 +88,10 @@ private:
     // Steps shared by the walker's events and their replay; false when this object was
     // destroyed by a handler, so the caller must not touch it any more.
     bool beginEntry();
+    // Each event, to the direct receiver and then the signal's; false as for the steps.
+    bool raiseProcessing(const QPointer<ClassKTR> &self);
+    bool raiseListProcess(const QPointer<ClassKTR> &self, int selY, int selX, int position, const QString &line,
+                          const QString &path, bool &cancel);
     bool isNameMatch(const QString &vstrPath);
     bool reportHits(HitSource &hits, const QString &vstrPath);
     bool reportEnd();
@@ -109,6 +117,7 @@ private:
     KeywordMode m_keywordMode = KeywordMode::Plain;
     qint64 m_abandonedLines = 0; // of the last Run's files
     CFile *CF_D = nullptr;
+    EngineEvents *m_direct = nullptr;
     bool m_LookAhead = true;
     SearchKey m_key;
     // Counts the settings' changes, so a replay sees cheaply whether they still hold.

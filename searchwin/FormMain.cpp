@@ -84,8 +84,7 @@ FormMain::FormMain(QWidget *parent)
 {
     CKTR = new ClassKTR(this);
     CKTR->setObjectName(QStringLiteral("CKTR"));
-    connect(CKTR, &ClassKTR::ListProcess, this, &FormMain::CKTR_ListProcess, Qt::DirectConnection);
-    connect(CKTR, &ClassKTR::Processing, this, &FormMain::CKTR_Processing, Qt::DirectConnection);
+    CKTR->setDirectReceiver(this);
 
     KeywordModes = new KeywordModeToggles(*ui->ComboKeyWord);
 

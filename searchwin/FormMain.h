@@ -1,5 +1,6 @@
 #pragma once
 
+#include "EngineEvents.h"
 #include "KeywordMode.h"
 
 #include <QList>
@@ -23,7 +24,7 @@ class ProgressCaption;
 // Run(true) returns only when the walk is over; every handler of every window runs nested
 // inside it. Delete a window with deleteLater() (or Qt::WA_DeleteOnClose): a deletion that
 // arrives while the window's own search is still on the stack waits until that call returns.
-class FormMain : public QWidget
+class FormMain : public QWidget, private EngineEvents
 {
     Q_OBJECT
 
@@ -83,6 +84,13 @@ protected:
     bool event(QEvent *event) override;
 
 private:
+    // The engine's events, taken directly (see EngineEvents).
+    void engineListProcess(int vlngSelY, int vlngSelX, int vlngHitLen, const QString &vstrHitLine,
+                           const QString &vstrPath, bool &rblnCancel) override
+    {
+        CKTR_ListProcess(vlngSelY, vlngSelX, vlngHitLen, vstrHitLine, vstrPath, rblnCancel);
+    }
+    void engineProcessing() override { CKTR_Processing(); }
     void CKTR_ListProcess(int vlngSelY, int vlngSelX, int vlngHitLen, const QString &vstrHitLine,
                           const QString &vstrPath, bool &rblnCancel);
     void CKTR_Processing();
