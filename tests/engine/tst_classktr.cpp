@@ -404,6 +404,60 @@ private slots:
         QCOMPARE(hits, 2);
     }
 
+    // The direct receiver takes every event just before the signal's receivers do, and one that
+    // destroys the engine ends the search at once: the signal of that event is not raised.
+    void directReceiver_data()
+    {
+        QTest::addColumn<bool>("lookAhead");
+        addModes("direct", [](QTestData &) {});
+    }
+    void directReceiver()
+    {
+        QFETCH(bool, lookAhead);
+        QTemporaryDir dir;
+        writeFile(dir.path() + "/a.txt", "kw kw");
+        writeFile(dir.path() + "/b.txt", "kw");
+        struct Direct : EngineEvents
+        {
+            QStringList *log = nullptr;
+            ClassKTR *deleteAtSecondHit = nullptr;
+            int hits = 0;
+            void engineListProcess(int y, int x, int, const QString &, const QString &path, bool &) override
+            {
+                *log << QStringLiteral("D L %1 %2 %3").arg(y).arg(x).arg(QFileInfo(path).fileName());
+                if (!path.isEmpty() && ++hits == 2 && deleteAtSecondHit)
+                    delete std::exchange(deleteAtSecondHit, nullptr);
+            }
+            void engineProcessing() override { *log << QStringLiteral("D P"); }
+        };
+        for (const bool destroy : {false, true}) {
+            QStringList log;
+            auto *engine = new ClassKTR;
+            prepare(*engine, dir.path(), "*.txt", "kw", 0, lookAhead);
+            Direct direct;
+            direct.log = &log;
+            direct.deleteAtSecondHit = destroy ? engine : nullptr;
+            engine->setDirectReceiver(&direct);
+            connect(engine, &ClassKTR::Processing, this, [&log] { log << QStringLiteral("S P"); });
+            connect(engine, &ClassKTR::ListProcess, this,
+                    [&log](int y, int x, int, const QString &, const QString &path, bool &) {
+                        log << QStringLiteral("S L %1 %2 %3").arg(y).arg(x).arg(QFileInfo(path).fileName());
+                    });
+            const QStringList untilSecondHit = {"D P", "S P", "D L 0 1 a.txt", "S L 0 1 a.txt", "D P", "S P",
+                                                "D L 0 4 a.txt"};
+            if (destroy) {
+                QCOMPARE(engine->Run(), -1);
+                QCOMPARE(log, untilSecondHit);
+                continue;
+            }
+            QCOMPARE(engine->Run(), 0);
+            const QStringList rest = {"S L 0 4 a.txt", "D P", "S P", "D P", "S P", "D L 0 1 b.txt", "S L 0 1 b.txt",
+                                      "D P", "S P", "D P", "S P", "D L 0 0 ", "S L 0 0 "};
+            QCOMPARE(log, untilSecondHit + rest);
+            delete engine;
+        }
+    }
+
     // The look-ahead gives the very events of the walk on one thread, also when a stop comes at
     // any point: over a tree of many folders and files of every kind, a file with enough
     // occurrences to be parked, and names that do not match.
