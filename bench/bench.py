@@ -1,8 +1,10 @@
 #!/usr/bin/env python3
-"""KTR against ripgrep and GNU grep: timings with hyperfine, counts, memory, event-loop gaps.
+"""KTR against ripgrep and GNU grep: timings with hyperfine, counts, memory, event-loop gaps,
+cold cache, few cores, and how the cost grows.
 
 Normally started by scripts/bench, which installs the tools, extracts the kernel tree and builds
-ktr_bench first. Each part is an option; without one, the main table runs.
+ktr_bench first. Each part is an option; without one, the main table runs; --all runs every part
+in one sitting and writes them together to results/ALL.md.
 """
 import argparse
 import json
@@ -12,12 +14,16 @@ import statistics
 import subprocess
 import sys
 import tempfile
+import time
 from dataclasses import dataclass
 from pathlib import Path
 
 sys.dont_write_bytecode = True  # no __pycache__ in the source tree
 import corpus  # noqa: E402
 import hitcheck  # noqa: E402
+import machine  # noqa: E402
+import scaling  # noqa: E402
+from machine import Placement  # noqa: E402
 
 
 @dataclass(frozen=True)
@@ -48,11 +54,14 @@ class Query:
         return f"{self.wildcard} {self.keyword} ({case}{mode})"
 
 
-QUERIES = [
+MAIN_QUERIES = [
     Query("mutex_lock", "*.c", "mutex_lock", False),
     Query("spin_lock_i", "*.c", "Spin_Lock_Irqsave", True),
     Query("export_gpl", "*.*", "EXPORT_SYMBOL_GPL", False),
     Query("int", "*.c", "int", False),
+]
+# The keyword modes, and a wildcard that leaves folders out.
+MODE_QUERIES = [
     Query("word_mutex", "*.c", "mutex_lock", False, "w"),
     Query("re_mutex", "*.c", r"mutex_(lock|unlock)\(", False, "r"),
     Query("re_alt_i", "*.c", "spin_lock_irqsave|mutex_unlock", True, "r"),
@@ -60,6 +69,9 @@ QUERIES = [
     Query("re_anchor", "*.*", "^static inline", False, "r"),
     Query("no_drivers", "*.c \\an */drivers/*", "mutex_lock", False, globs=("*.c", "!**/drivers/**")),
 ]
+QUERIES = MAIN_QUERIES + MODE_QUERIES
+# The query of the generated trees (small tree, scaling).
+GENERATED_QUERY = Query("generated", "*.c", corpus.SCALING_KEYWORD, False)
 
 
 class Bench:
@@ -68,7 +80,7 @@ class Bench:
         self.ktr = str(Path(opts.ktr).resolve())
         self.cache = Path(opts.cache).resolve()
         self.linux = self.cache / "linux"
-        self.out = self.cache / "results"
+        self.out = Path(opts.results).resolve() if opts.results else self.cache / "results"
         self.out.mkdir(parents=True, exist_ok=True)
         self.env = dict(os.environ)
         # Qt warns without a runtime folder; give it a private one.
@@ -121,8 +133,8 @@ class Bench:
     def ktr_query(self, q, root=None, **kw):
         return self.ktr_cmd(root or self.linux, q.wildcard, q.keyword, q.ignore_case, mode=q.mode, **kw)
 
-    def rg_query(self, q, extra=()):
-        return self.rg_cmd(self.linux, q.wildcard, q.keyword, q.ignore_case, extra, q.mode, q.globs)
+    def rg_query(self, q, extra=(), root=None):
+        return self.rg_cmd(root or self.linux, q.wildcard, q.keyword, q.ignore_case, extra, q.mode, q.globs)
 
     def grep_query(self, q):
         return self.grep_cmd(self.linux, q.wildcard, q.keyword, q.ignore_case, q.mode, q.globs)
@@ -150,23 +162,53 @@ class Bench:
 
     # ---- hyperfine ------------------------------------------------------------------------
 
-    def hyperfine(self, name, commands, runs=None, warmup=None, ignore_failure=False):
-        """Medians in seconds of the named commands, measured side by side in one run.
+    @staticmethod
+    def rounds(runs):
+        """How the runs are split into rounds: from 9 runs on, three rounds, so that a change of
+        load during a comparison falls on every program alike, not on the one measured then."""
+        if runs < 9:
+            return [runs]
+        return [runs // 3 + (1 if i < runs % 3 else 0) for i in range(3)]
+
+    def rounds_text(self, runs=None):
+        rounds = self.rounds(runs or self.opts.runs)
+        if len(rounds) == 1:
+            return "one round"
+        return f"rounds of {'+'.join(map(str, rounds))} runs, the programs' order turned each round"
+
+    def hyperfine(self, name, commands, runs=None, warmup=None, ignore_failure=False,
+                  placement=Placement()):
+        """Medians in seconds of the named commands, measured side by side: in rounds, the
+        order of the commands turned by one each round; the medians are over all runs.
         ignore_failure: for searches that find nothing (rg and grep then exit with 1)."""
         runs = runs or self.opts.runs
         warmup = self.opts.warmup if warmup is None else warmup
-        export = self.out / f"hyperfine-{name}.json"
-        cmd = ["hyperfine", "--style", "basic" if self.opts.verbose else "none",
-               "--output=pipe", "--runs", str(runs), "--warmup", str(warmup),
-               "--export-json", str(export)]
-        if ignore_failure:
-            cmd.append("--ignore-failure")
-        for label, args in commands:
-            cmd += ["-n", label, shlex.join(args)]
-        subprocess.run(cmd, env=self.env, check=True,
-                       stdout=None if self.opts.verbose else subprocess.DEVNULL)
-        results = json.loads(export.read_text())["results"]
-        return {r["command"]: r["median"] for r in results}
+        if placement.cold:
+            warmup = 0  # a warm-up run would only warm what the next run's drop empties
+        times = {label: [] for label, _ in commands}
+        for turn, count in enumerate(self.rounds(runs)):
+            export = self.out / f"hyperfine-{name}.round.json"
+            cmd = ["hyperfine", "--style", "basic" if self.opts.verbose else "none",
+                   "--output=pipe", "--runs", str(count), "--warmup", str(warmup if turn == 0 else 0),
+                   "--export-json", str(export)]
+            if ignore_failure:
+                cmd.append("--ignore-failure")
+            if placement.cold:
+                cmd += ["--prepare", machine.DROP_CACHES]
+            turned = commands[turn % len(commands):] + commands[:turn % len(commands)]
+            for label, args in turned:
+                cmd += ["-n", label, shlex.join(placement.wrap(args))]
+            subprocess.run(cmd, env=self.env, check=True,
+                           stdout=None if self.opts.verbose else subprocess.DEVNULL)
+            for r in json.loads(export.read_text())["results"]:
+                times[r["command"]] += r["times"]
+            export.unlink()
+        med = {label: statistics.median(t) for label, t in times.items()}
+        (self.out / f"hyperfine-{name}.json").write_text(json.dumps(
+            {"placement": placement.text, "rounds": self.rounds(runs), "results": [
+                {"command": label, "median": med[label], "times": t} for label, t in times.items()]},
+            indent=1))
+        return med
 
     # ---- parts ----------------------------------------------------------------------------
 
@@ -176,27 +218,47 @@ class Bench:
                        f"xargs -0 -P {os.cpu_count()} -n 200 cat >/dev/null",
                        shell=True, check=False)
 
-    def selected_queries(self):
+    def selected_queries(self, default=QUERIES):
         if not self.opts.queries:
-            return QUERIES
+            return default
         keys = self.opts.queries.split(",")
         chosen = [q for q in QUERIES if q.key in keys]
         if len(chosen) != len(keys):
             sys.exit(f"bench: queries are {', '.join(q.key for q in QUERIES)}")
         return chosen
 
-    def table(self):
-        self.warm(self.linux)
+    def query_commands(self, q, grep=False, root=None):
+        """The query's command for each program compared (grep only on the kernel tree)."""
+        commands = [("ktr", self.ktr_query(q, root))]
+        if self.has_window:
+            commands.append(("ktr-window", self.ktr_query(q, root, window=True)))
+        commands.append(("rg", self.rg_query(q, root=root)))
+        if grep:
+            commands.append(("grep", self.grep_query(q)))
+        return commands
+
+    def generated_commands(self, root):
+        """The commands compared on a generated tree (small tree, scaling)."""
+        return self.query_commands(GENERATED_QUERY, root=root)
+
+    def table(self, queries=MAIN_QUERIES, placement=Placement(), title="Main table"):
+        """One row per query: KTR's engine and window, rg, and grep unless the cache is cold or
+        the cores are few (grep is single-threaded, and its cold runs would take most of the
+        time), with the ratios."""
+        if placement.cold:
+            problem = machine.drop_caches_problem()
+            if problem:
+                print(f"bench: cold cache part skipped: {problem}", file=sys.stderr)
+                self.emit([f"{title}, {placement.text}: not measured, {problem}."])
+                return
+        else:
+            self.warm(self.linux)
+        grep = self.opts.grep and not placement.cold and not placement.cores
         rows = []
-        for q in self.selected_queries():
-            commands = [("ktr", self.ktr_query(q))]
-            if self.has_window:
-                commands.append(("ktr-window", self.ktr_query(q, window=True)))
-            commands.append(("rg", self.rg_query(q)))
-            if self.opts.grep:
-                commands.append(("grep", self.grep_query(q)))
-            print(f"bench: {q.label} ...", file=sys.stderr)
-            med = self.hyperfine(f"table-{q.key}", commands)
+        for q in self.selected_queries(queries):
+            print(f"bench: {q.label}, {placement.text} ...", file=sys.stderr)
+            med = self.hyperfine(f"table{placement.suffix}-{q.key}", self.query_commands(q, grep),
+                                 placement=placement)
             stats = self.ktr_stats(self.ktr_query(q))
             stats["rg_matches"] = hitcheck.rg_matches(self, q)
             rows.append((q, med, stats))
@@ -207,22 +269,40 @@ class Bench:
         def r(a, b):
             return "-" if a is None or b is None else f"{a / b:.2f}"
 
+        ratios = [("engine/rg", "ktr", "rg"), ("window/rg", "ktr-window", "rg")]
+        columns = [("KTR engine s", "ktr"), ("KTR window s", "ktr-window"), ("rg s", "rg")]
+        if grep:
+            columns.append(("grep s", "grep"))
+            ratios += [("engine/grep", "ktr", "grep"), ("window/grep", "ktr-window", "grep")]
+        warmup = "no warm-up runs" if placement.cold else f"{self.opts.warmup} warm-up runs"
         lines = [
-            f"Main table: Linux 6.1 tree ({self.tree_size()}), warm cache, nproc={os.cpu_count()}, "
-            f"median of {self.opts.runs} runs (hyperfine, {self.opts.warmup} warm-up runs)",
+            f"{title}: Linux 6.1 tree ({self.tree_size()}), {placement.text}, "
+            f"median of {self.opts.runs} runs (hyperfine, {warmup}, {self.rounds_text()})",
             "",
-            "| query | KTR hits | rg matches | KTR engine s | KTR window s | rg s | grep s "
-            "| engine/rg | window/rg | engine/grep | window/grep |",
-            "|---|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|",
+            "| query | KTR hits | rg matches | " + " | ".join(c for c, _ in columns) + " | "
+            + " | ".join(c for c, _, _ in ratios) + " |",
+            "|---|" + "---:|" * (2 + len(columns) + len(ratios)),
         ]
         for q, med, stats in rows:
-            e, w, g, rgm = med.get("ktr"), med.get("ktr-window"), med.get("grep"), med.get("rg")
-            lines.append(f"| `{q.wildcard}` `{q.keyword}` {'-i' if q.ignore_case else ''} "
-                         f"| {stats.get('hits', '?')} | {stats['rg_matches']} | {s(e)} | {s(w)} | {s(rgm)} | {s(g)} "
-                         f"| {r(e, rgm)} | {r(w, rgm)} | {r(e, g)} | {r(w, g)} |")
+            mode = {"": "", "w": " (whole word)", "r": " (regex)"}[q.mode]
+            lines.append(f"| `{q.wildcard}` `{q.keyword}`{' -i' if q.ignore_case else ''}{mode} "
+                         f"| {stats.get('hits', '?')} | {stats['rg_matches']} | "
+                         + " | ".join(s(med.get(k)) for _, k in columns) + " | "
+                         + " | ".join(r(med.get(a), med.get(b)) for _, a, b in ratios) + " |")
         lines += ["", "KTR hits: occurrences reported by the engine; rg matches: rg -a "
                   "--count-matches over the same files (see --check)."]
+        if placement.cores:
+            lines.append(f"Every program runs under taskset; ktr_bench sizes its look-ahead pool by "
+                         f"QThread::idealThreadCount, which counts the cores of the affinity mask "
+                         f"({placement.cores} here), and rg its threads the same way.")
+        if placement.cold:
+            lines.append("The drop empties the kernel's whole page cache, the programs' own files "
+                         "included: each run starts as after a reboot, except for what a disk or "
+                         "a virtual machine's host keeps below the kernel.")
         self.emit(lines)
+
+    def modes(self):
+        self.table(MODE_QUERIES, title="Keyword modes and a folder exclusion")
 
     def tree_size(self):
         files = subprocess.run(f"find {shlex.quote(str(self.linux))} -type f | wc -l", shell=True,
@@ -258,7 +338,8 @@ class Bench:
         if not self.has_window:
             return
         self.warm(self.linux)
-        lines = ["Longest event-loop wait during a window search (maxgap_ms, 5 runs):", "",
+        lines = ["Longest event-loop wait during a window search (maxgap_ms, 5 runs, warm cache, "
+                 "all cores):", "",
                  "| query | hits | median ms | max ms |", "|---|---:|---:|---:|"]
         for q in self.selected_queries():
             gaps, hits = [], None
@@ -270,6 +351,7 @@ class Bench:
         self.emit(lines)
 
     def bigfile(self):
+        """The 1 GiB file on one core: KTR, rg -j1 and cat, all pinned to the same core."""
         big = corpus.big_file(self.cache / "bigfile", self.linux)
         folder = big.parent
         keyword = corpus.BIG_KEYWORD
@@ -280,11 +362,14 @@ class Bench:
                                                         window=True)))
         commands += [("rg-j1", ["rg", "-j1", "-n", "-F", "--", keyword, str(big)]),
                      ("cat", ["sh", "-c", f"cat {shlex.quote(str(big))} >/dev/null"])]
-        med = self.hyperfine("bigfile", commands, runs=max(5, self.opts.runs // 2))
+        one_core = Placement(cores=1)
+        med = self.hyperfine("bigfile", commands, placement=one_core)
         stats = self.ktr_stats(self.ktr_cmd(folder, "*.txt", keyword, False))
-        rss = self.peak_rss(self.ktr_cmd(folder, "*.txt", keyword, False))
+        rss = self.peak_rss(one_core.wrap(self.ktr_cmd(folder, "*.txt", keyword, False)))
         lines = [f"One generated {big.stat().st_size / 2**30:.2f} GiB text file, rare keyword "
-                 f"({stats.get('hits')} hits), warm cache; KTR engine peak RSS {rss:.0f} MB:", "",
+                 f"({stats.get('hits')} hits), warm cache, every program pinned to one core "
+                 f"(`{' '.join(one_core.wrap([]))}`), median of {self.opts.runs} runs; "
+                 f"KTR engine peak RSS {rss:.0f} MB:", "",
                  "| program | median s | KTR engine / it | KTR window / it |", "|---|---:|---:|---:|"]
         for label, _ in commands:
             if label.startswith("ktr"):
@@ -295,39 +380,30 @@ class Bench:
                          f"{'-' if w is None else f'{w / med[label]:.2f}'} |")
         self.emit(lines)
 
-    def scaling(self):
-        runs = max(5, self.opts.runs)
-        lines = [f"Scaling (median of {runs} runs; marginal cost = time difference / count "
-                 "difference):", ""]
-        for kind, counts, unit in (("files", corpus.SCALING_FILES, "file"),
-                                   ("hits", corpus.SCALING_HITS, "hit")):
-            head = "| tree | KTR engine s | KTR window s | rg s | engine µs/" + unit + \
-                   " marginal | window µs/" + unit + " marginal | rg µs/" + unit + " marginal |"
-            lines += [head, "|---|---:|---:|---:|---:|---:|---:|"]
-            prev = None
-            for n in counts:
-                root = corpus.scaling_tree(self.cache / "scaling", kind, n)
-                self.warm(root)
-                commands = [("ktr", self.ktr_cmd(root, "*.c", corpus.SCALING_KEYWORD, False))]
-                if self.has_window:
-                    commands.append(("ktr-window", self.ktr_cmd(root, "*.c", corpus.SCALING_KEYWORD,
-                                                                False, window=True)))
-                commands.append(("rg", self.rg_cmd(root, "*.c", corpus.SCALING_KEYWORD, False)))
-                med = self.hyperfine(f"scaling-{kind}-{n}", commands, runs=runs, warmup=1,
-                                     ignore_failure=kind == "files")
+    def smalltree(self):
+        """Ten small files: what is left is each program's fixed cost, the window's start-up
+        against the engine's above all."""
+        root = corpus.small_tree(self.cache / "smalltree")
+        self.warm(root)
+        keyword = corpus.SCALING_KEYWORD
+        med = self.hyperfine("smalltree", self.generated_commands(root))
+        stats = self.ktr_stats(self.ktr_query(GENERATED_QUERY, root))
+        e, w, rg = med["ktr"], med.get("ktr-window"), med["rg"]
 
-                def marginal(label):
-                    if prev is None or label not in med:
-                        return "-"
-                    return f"{(med[label] - prev[1][label]) / (n - prev[0]) * 1e6:.2f}"
+        def opt(v):
+            return "-" if v is None else v
 
-                w = med.get("ktr-window")
-                lines.append(f"| {n} {kind} | {med['ktr']:.3f} | "
-                             f"{'-' if w is None else f'{w:.3f}'} | {med['rg']:.3f} | "
-                             f"{marginal('ktr')} | {marginal('ktr-window')} | {marginal('rg')} |")
-                prev = (n, med)
-            lines.append("")
+        lines = [f"A tree of {corpus.SMALL_TREE_FILES} small C files, `*.c` `{keyword}` "
+                 f"({stats.get('hits')} hits in {stats.get('files')} files), warm cache, "
+                 f"median of {self.opts.runs} runs:", "",
+                 "| KTR engine s | KTR window s | rg s | window/engine | window - engine ms "
+                 "| engine/rg | window/rg |", "|---:|---:|---:|---:|---:|---:|---:|",
+                 f"| {e:.4f} | {opt(w and f'{w:.4f}')} | {rg:.4f} | {opt(w and f'{w / e:.2f}')} "
+                 f"| {opt(w and f'{(w - e) * 1000:.1f}')} | {e / rg:.2f} | {opt(w and f'{w / rg:.2f}')} |"]
         self.emit(lines)
+
+    def scaling(self):
+        self.emit(scaling.table(self))
 
     def check(self):
         lines = ["Hit counts: KTR occurrences against ripgrep matches (rg --count-matches, with "
@@ -343,59 +419,140 @@ class Bench:
         self.report.append(text)
         self.part.append(text)
 
-    def save(self, name):
-        """Writes results/NAME.md: one part's figures, or with "latest" all of this run."""
-        header = f"nproc={os.cpu_count()}  " + "  ".join(tool_versions()) + "\n\n"
-        texts = self.report if name == "latest" else self.part
-        (self.out / f"{name}.md").write_text(header + "\n".join(texts))
+    def save(self, name, load_before):
+        """Writes results/NAME.md: one part's figures, with the machine and the load."""
+        text = "\n".join(machine.header(load_before, machine.load_average()) + ["", *self.part])
+        (self.out / f"{name}.md").write_text(text)
         self.part = []
-        if name == "latest":
-            print(f"bench: report saved in {self.out / 'latest.md'}", file=sys.stderr)
+
+    def save_run(self, names, load_before, started):
+        """Writes the whole run, in the order it ran, to latest.md and, for --all, ALL.md."""
+        minutes = (time.monotonic() - started) / 60
+        head = machine.header(load_before, machine.load_average())
+        head += [f"parts: {', '.join(names)}; run time {minutes:.1f} min", ""]
+        text = "\n".join(head + self.report)
+        for name in (["ALL", "latest"] if self.opts.all else ["latest"]):
+            (self.out / f"{name}.md").write_text(text)
+        print(f"bench: {minutes:.1f} min; report saved in {self.out / 'latest.md'}", file=sys.stderr)
 
 
-def tool_versions():
-    out = []
-    for tool in (["rg", "--version"], ["grep", "--version"], ["hyperfine", "--version"]):
-        try:
-            out.append(subprocess.run(tool, capture_output=True, text=True).stdout.splitlines()[0])
-        except (OSError, IndexError):
-            out.append(f"{tool[0]}: missing")
-    return out
+# Rough minutes of each part on 15 idle cores, 15 runs a command, inputs already generated, and
+# the minutes of generating its inputs the first time (from earlier runs; for the start's
+# estimate only).
+PART_MINUTES = {
+    "table": (2.5, 0), "table-cold": (9.0, 0), "table-cores": (4.5, 0), "modes": (3.5, 0),
+    "bigfile": (0.5, 0.5), "smalltree": (0.2, 0), "rss": (0.3, 0), "maxgap": (0.5, 0),
+    "scaling": (4.0, 4.0), "check": (1.5, 0),
+}
+
+
+def estimate_minutes(bench, names):
+    total = 0.0
+    for name in names:
+        key = "table-cores" if name.startswith("table-cores") else name.replace("-cold-cores", "-cold")
+        measure, generate = PART_MINUTES.get(key, (1.0, 0))
+        scale = 1.0 if name in ("rss", "maxgap", "check") else bench.opts.runs / 15
+        inputs = {"bigfile": bench.cache / "bigfile.complete",
+                  "scaling": bench.cache / "scaling" / f"files-{corpus.SCALING_FILES[-1]}.complete"}
+        total += measure * scale + (generate if name in inputs and not inputs[name].exists() else 0)
+    return total
+
+
+def plan(opts):
+    """The parts to run, in order: (saved name, method, arguments)."""
+    placement = Placement(cores=opts.cores, cold=opts.cold)
+    if opts.all:
+        few = Placement(cores=opts.cores or 2)
+        return [("table", "table", {}),
+                ("table-cold", "table", {"placement": Placement(cold=True),
+                                         "title": "Main table, cold cache"}),
+                (f"table{few.suffix}", "table", {"placement": few,
+                                                 "title": f"Main table, {few.cores} cores"}),
+                ("modes", "modes", {}), ("bigfile", "bigfile", {}), ("smalltree", "smalltree", {}),
+                ("rss", "rss", {}), ("maxgap", "maxgap", {}), ("scaling", "scaling", {}),
+                ("check", "check", {})]
+    chosen = []
+    for name in ("table", "modes", "bigfile", "smalltree", "rss", "maxgap", "scaling", "check"):
+        if getattr(opts, name):
+            chosen.append(name)
+    if not chosen:
+        chosen = ["table"]
+    steps = []
+    for name in chosen:
+        if name in ("table", "modes") and placement != Placement():
+            title = {"table": "Main table", "modes": "Keyword modes and a folder exclusion"}[name]
+            steps.append((name + placement.suffix, "table",
+                          {"placement": placement, "title": title,
+                           **({"queries": MODE_QUERIES} if name == "modes" else {})}))
+        else:
+            steps.append((name, name, {}))
+    return steps
 
 
 def main():
     p = argparse.ArgumentParser(
         prog="scripts/bench",
         description="Benchmarks KTR (ktr_bench) against ripgrep and GNU grep on the Linux kernel "
-                    "tree. Without a part option, runs the main table.")
+                    "tree. Without a part option, runs the main table. Each part's table is saved "
+                    "as bench/cache/results/PART.md, the whole run as latest.md (and ALL.md for "
+                    "--all).")
     p.add_argument("--ktr", default="build/bin/ktr_bench", help="the ktr_bench to measure")
     p.add_argument("--cache", default="bench/cache", help="folder of the trees and results")
     p.add_argument("--build-dir", help="build folder (scripts/bench only; default build/)")
+    p.add_argument("--results", help="folder of the saved tables (default CACHE/results)")
     parts = p.add_argument_group("parts (any combination)")
-    parts.add_argument("--table", action="store_true", help="the main table (default)")
+    parts.add_argument("--table", action="store_true",
+                       help="the main table: four queries, KTR engine and window, rg, grep (default)")
+    parts.add_argument("--modes", action="store_true",
+                       help="the whole-word and regular-expression queries and a folder exclusion")
     parts.add_argument("--check", action="store_true", help="hit counts and rows against rg")
     parts.add_argument("--rss", action="store_true", help="peak memory of the int query")
     parts.add_argument("--maxgap", action="store_true", help="maxgap_ms of each query")
-    parts.add_argument("--bigfile", action="store_true", help="a 1 GiB file against rg -j1 and cat")
-    parts.add_argument("--scaling", action="store_true", help="time against files and hits")
-    parts.add_argument("--all", action="store_true", help="every part")
-    p.add_argument("--runs", type=int, default=10, help="hyperfine runs per command (10)")
-    p.add_argument("--warmup", type=int, default=2, help="hyperfine warm-up runs (2)")
+    parts.add_argument("--bigfile", action="store_true",
+                       help="a 1 GiB file on one core against rg -j1 and cat")
+    parts.add_argument("--smalltree", action="store_true",
+                       help="ten small files: the window's fixed cost against the engine's")
+    parts.add_argument("--scaling", action="store_true",
+                       help="time against files, hits and line length")
+    parts.add_argument("--all", action="store_true",
+                       help="every part in one run, the main table also cold and on 2 cores "
+                            "(or --cores N); 15 runs a command unless --runs")
+    cond = p.add_argument_group("conditions of --table and --modes")
+    cond.add_argument("--cold", action="store_true",
+                      help="drop the page cache before every run (root only; said so when not "
+                           "possible)")
+    cond.add_argument("--cores", type=int, metavar="N",
+                      help="run every program on the first N cores (taskset)")
+    p.add_argument("--runs", type=int, help="hyperfine runs per command (10; --all: 15)")
+    p.add_argument("--warmup", type=int, default=2, help="hyperfine warm-up runs of a warm part (2)")
     p.add_argument("--queries", help="comma-separated subset: " + ",".join(q.key for q in QUERIES))
+    p.add_argument("--scaling-points", type=int, metavar="N",
+                   help="only the first N points of each scaling series (quick trials)")
     p.add_argument("--no-grep", dest="grep", action="store_false", help="leave GNU grep out")
     p.add_argument("--no-window", dest="window", action="store_false",
                    help="leave ktr_bench --window out")
     p.add_argument("-v", "--verbose", action="store_true", help="show hyperfine's progress")
     opts = p.parse_args()
+    if opts.runs is None:
+        opts.runs = 15 if opts.all else 10
+    if opts.cores is not None and opts.cores < 1:
+        p.error("--cores needs at least 1")
 
-    chosen = [name for name in ("table", "check", "rss", "maxgap", "bigfile", "scaling")
-              if opts.all or getattr(opts, name)]
+    started = time.monotonic()
+    load_before = machine.load_average()
     bench = Bench(opts)
-    print(f"nproc={os.cpu_count()}  " + "  ".join(tool_versions()) + "\n")
-    for name in chosen or ["table"]:
-        getattr(bench, name)()
-        bench.save(name)
-    bench.save("latest")
+    steps = plan(opts)
+    names = [name for name, _, _ in steps]
+    print("\n".join(machine.header(load_before)))
+    print(f"parts: {', '.join(names)}; estimated {estimate_minutes(bench, names):.0f} min\n",
+          flush=True)
+    for name, method, kwargs in steps:
+        part_load = machine.load_average()
+        part_start = time.monotonic()
+        getattr(bench, method)(**kwargs)
+        bench.save(name, part_load)
+        print(f"bench: {name} took {(time.monotonic() - part_start) / 60:.1f} min", file=sys.stderr)
+    bench.save_run(names, load_before, started)
 
 
 if __name__ == "__main__":

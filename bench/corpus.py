@@ -1,4 +1,5 @@
-"""Generated inputs of the benchmark: one 1 GiB text file, and trees for the scaling runs.
+"""Generated inputs of the benchmark: one 1 GiB text file, a tree of ten small files, and the
+trees for the scaling runs.
 
 Each is made once into the cache folder; a marker file beside it (not in it, the folder is
 searched), written last, says it is complete, so an interrupted generation is redone.
@@ -12,12 +13,19 @@ BIG_KEYWORD = "ktr_rare_needle_q7z"
 BIG_HITS = 16
 
 SCALING_KEYWORD = "ktrhit"
-SCALING_FILES = (1_000, 10_000, 100_000)
-SCALING_HITS = (10, 1_000, 1_000_000)
+SCALING_FILES = (1_000, 10_000, 100_000, 1_000_000)
+SCALING_HITS = (10, 1_000, 100_000, 10_000_000)
+SCALING_LINE_BYTES = (10, 1_000, 100_000, 10_000_000, 100_000_000)
 # Hits go into a tree of fixed size, one or more in every file, so that only their number
 # changes between the runs (not the bytes, nor the number of files with hits).
 HIT_TREE_FILES = 10
-HIT_TREE_LINES = 100_000
+HIT_TREE_LINES = 1_000_000
+# Every line-length point is one file of this size: lines of the point's length, each ending
+# in the keyword, so the bytes stay the same and the number of lines (and hits) falls.
+LINE_TREE_BYTES = 100_000_000
+
+SMALL_TREE_FILES = 10
+SMALL_TREE_HIT_FILES = (1, 4, 7)
 
 def _fresh(folder):
     shutil.rmtree(folder, ignore_errors=True)
@@ -82,6 +90,24 @@ def _files_tree(folder, count):
         (sub / f"f{i:06d}.c").write_text(_FILLER % {"n": i})
 
 
+def small_tree(folder):
+    """SMALL_TREE_FILES small C files, a few with the keyword on some lines: what a search of
+    one project folder looks like, where fixed costs are all there is."""
+    folder = Path(folder)
+    marker = folder.parent / f"{folder.name}.complete"
+    if folder.is_dir() and marker.exists():
+        return folder
+    marker.unlink(missing_ok=True)
+    _fresh(folder)
+    for i in range(SMALL_TREE_FILES):
+        text = _FILLER % {"n": i}
+        if i in SMALL_TREE_HIT_FILES:
+            text += "".join(f"\tvalue = {SCALING_KEYWORD}(value, {k});\n" for k in range(i + 1))
+        (folder / f"small{i:02d}.c").write_text(text)
+    marker.write_text("ok\n")
+    return folder
+
+
 def _hits_tree(folder, hits):
     """HIT_TREE_FILES files of HIT_TREE_LINES lines each; `hits` of the lines, spread evenly over
     the whole tree, hold the keyword once (hits must be a multiple of HIT_TREE_FILES)."""
@@ -95,13 +121,28 @@ def _hits_tree(folder, hits):
         lines = []
         for ln in range(HIT_TREE_LINES):
             if index >= next_hit and hits > 0:
-                lines.append(f"\tvalue = {SCALING_KEYWORD}(value, {ln});   /* counted */\n")
+                lines.append(f"\tv = {SCALING_KEYWORD}(v, {ln});\n")
                 next_hit += every
             else:
                 # As long as a hit line, so the tree's size does not change with the hits.
-                lines.append(f"\tvalue = stepxy(value, {ln});   /* counted */\n")
+                lines.append(f"\tv = stepxy(v, {ln});\n")
             index += 1
         (folder / f"part{f:02d}.c").write_text("".join(lines))
+
+
+def _lines_tree(folder, line_bytes):
+    """One file of LINE_TREE_BYTES bytes in lines of line_bytes bytes, each ending in the
+    keyword, a ';' and the line end; the rest of a line is C-like text without the keyword."""
+    tail = f"{SCALING_KEYWORD};\n".encode()
+    unit = b"x = y + z; "
+    body = line_bytes - len(tail)
+    line = (unit * (body // len(unit) + 1))[:body] + tail
+    count = LINE_TREE_BYTES // line_bytes
+    # Written in pieces of at most 64 MiB, so a point of short lines needs no copy of the file.
+    per_piece = max(1, (64 << 20) // line_bytes)
+    with open(folder / "lines.c", "wb") as out:
+        for start in range(0, count, per_piece):
+            out.write(line * min(per_piece, count - start))
 
 
 def scaling_tree(cache, kind, count):
@@ -113,9 +154,6 @@ def scaling_tree(cache, kind, count):
         return folder
     marker.unlink(missing_ok=True)
     _fresh(folder)
-    if kind == "files":
-        _files_tree(folder, count)
-    else:
-        _hits_tree(folder, count)
+    {"files": _files_tree, "hits": _hits_tree, "lines": _lines_tree}[kind](folder, count)
     marker.write_text("ok\n")
     return folder
