@@ -53,6 +53,18 @@ class Query:
         mode = {"": "", "w": ", whole word", "r": ", regex"}[self.mode]
         return f"{self.wildcard} {self.keyword} ({case}{mode})"
 
+    @property
+    def cell(self):
+        """The label in a Markdown table cell, where a '|' would end the cell."""
+        return self.label.replace("|", "\\|")
+
+    @property
+    def code_cell(self):
+        """Wildcard and keyword as code in a table cell, -i when case is ignored, the mode."""
+        mode = {"": "", "w": " (whole word)", "r": " (regex)"}[self.mode]
+        text = f"`{self.wildcard}` `{self.keyword}`{' -i' if self.ignore_case else ''}{mode}"
+        return text.replace("|", "\\|")
+
 
 MAIN_QUERIES = [
     Query("mutex_lock", "*.c", "mutex_lock", False),
@@ -284,9 +296,7 @@ class Bench:
             "|---|" + "---:|" * (2 + len(columns) + len(ratios)),
         ]
         for q, med, stats in rows:
-            mode = {"": "", "w": " (whole word)", "r": " (regex)"}[q.mode]
-            lines.append(f"| `{q.wildcard}` `{q.keyword}`{' -i' if q.ignore_case else ''}{mode} "
-                         f"| {stats.get('hits', '?')} | {stats['rg_matches']} | "
+            lines.append(f"| {q.code_cell} | {stats.get('hits', '?')} | {stats['rg_matches']} | "
                          + " | ".join(s(med.get(k)) for _, k in columns) + " | "
                          + " | ".join(r(med.get(a), med.get(b)) for _, a, b in ratios) + " |")
         lines += ["", "KTR hits: occurrences reported by the engine; rg matches: rg -a "
@@ -347,7 +357,7 @@ class Bench:
                 st = self.ktr_stats(self.ktr_query(q, window=True))
                 gaps.append(st.get("maxgap_ms", float("nan")))
                 hits = st.get("hits")
-            lines.append(f"| {q.label} | {hits} | {statistics.median(gaps):.1f} | {max(gaps):.1f} |")
+            lines.append(f"| {q.cell} | {hits} | {statistics.median(gaps):.1f} | {max(gaps):.1f} |")
         self.emit(lines)
 
     def bigfile(self):
@@ -436,25 +446,34 @@ class Bench:
         print(f"bench: {minutes:.1f} min; report saved in {self.out / 'latest.md'}", file=sys.stderr)
 
 
-# Rough minutes of each part on 15 idle cores, 15 runs a command, inputs already generated, and
-# the minutes of generating its inputs the first time (from earlier runs; for the start's
-# estimate only).
-PART_MINUTES = {
-    "table": (2.5, 0), "table-cold": (9.0, 0), "table-cores": (4.5, 0), "modes": (3.5, 0),
-    "bigfile": (0.5, 0.5), "smalltree": (0.2, 0), "rss": (0.3, 0), "maxgap": (0.5, 0),
-    "scaling": (4.0, 4.0), "check": (1.5, 0),
-}
+# Rough minutes of a part on 15 idle cores at 15 runs a command, its inputs already generated,
+# and of generating them the first time; a table's are per query, by its conditions. For the
+# estimate printed at the start only.
+QUERY_MINUTES = {"warm": 0.6, "warm-modes": 0.8, "cold": 1.4, "cores": 1.0}
+PART_MINUTES = {"bigfile": (0.5, 0.3), "smalltree": (0.1, 0), "rss": (0.3, 0), "maxgap": (0.6, 0),
+                "scaling": (4.0, 1.5), "check": (1.5, 0)}
 
 
-def estimate_minutes(bench, names):
+def estimate_minutes(bench, steps):
     total = 0.0
-    for name in names:
-        key = "table-cores" if name.startswith("table-cores") else name.replace("-cold-cores", "-cold")
-        measure, generate = PART_MINUTES.get(key, (1.0, 0))
-        scale = 1.0 if name in ("rss", "maxgap", "check") else bench.opts.runs / 15
-        inputs = {"bigfile": bench.cache / "bigfile.complete",
-                  "scaling": bench.cache / "scaling" / f"files-{corpus.SCALING_FILES[-1]}.complete"}
-        total += measure * scale + (generate if name in inputs and not inputs[name].exists() else 0)
+    inputs = {"bigfile": bench.cache / "bigfile.complete",
+              "scaling": bench.cache / "scaling" / f"files-{corpus.SCALING_FILES[-1]}.complete"}
+    for _, method, kwargs in steps:
+        scale = bench.opts.runs / 15
+        if method in ("table", "modes"):
+            placement = kwargs.get("placement", Placement())
+            queries = bench.selected_queries(
+                MODE_QUERIES if method == "modes" else kwargs.get("queries", MAIN_QUERIES))
+            kind = "cold" if placement.cold else "cores" if placement.cores else (
+                "warm-modes" if queries is MODE_QUERIES else "warm")
+            total += QUERY_MINUTES[kind] * len(queries) * scale
+            continue
+        measure, generate = PART_MINUTES[method]
+        if method in ("rss", "maxgap", "check"):
+            scale = 1.0
+        if method == "scaling":
+            scale = min(5, bench.opts.runs) / 5
+        total += measure * scale + (generate if method in inputs and not inputs[method].exists() else 0)
     return total
 
 
@@ -531,6 +550,8 @@ def main():
     p.add_argument("--no-grep", dest="grep", action="store_false", help="leave GNU grep out")
     p.add_argument("--no-window", dest="window", action="store_false",
                    help="leave ktr_bench --window out")
+    p.add_argument("--plan", action="store_true",
+                   help="print the parts and the estimated time, run nothing")
     p.add_argument("-v", "--verbose", action="store_true", help="show hyperfine's progress")
     opts = p.parse_args()
     if opts.runs is None:
@@ -544,8 +565,10 @@ def main():
     steps = plan(opts)
     names = [name for name, _, _ in steps]
     print("\n".join(machine.header(load_before)))
-    print(f"parts: {', '.join(names)}; estimated {estimate_minutes(bench, names):.0f} min\n",
-          flush=True)
+    print(f"parts: {', '.join(names)}; estimated {estimate_minutes(bench, steps):.0f} min "
+          f"(rough, on an idle machine)\n", flush=True)
+    if opts.plan:
+        return
     for name, method, kwargs in steps:
         part_load = machine.load_average()
         part_start = time.monotonic()

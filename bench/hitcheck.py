@@ -130,7 +130,7 @@ def run(bench, queries):
         hits = stats.get("hits")
         ok = hits == matches and window in ("-", hits)
         verdict = "equal" if ok else "DIFFER"
-        lines.append(f"| {q.label} | {hits} | {window} | {matches} | {rg_lines} "
+        lines.append(f"| {q.cell} | {hits} | {window} | {matches} | {rg_lines} "
                      f"| {stats.get('files')} | {files} | {verdict} "
                      f"| {_compare_rows(bench, q, links, out)} | {same_rows} |")
     return lines

@@ -23,7 +23,8 @@ def _series(bench):
 
 def _point_text(kind, n):
     if kind == "lines":
-        return f"lines of {n:,} B ({corpus.LINE_TREE_BYTES // n:,} lines and hits)"
+        count = corpus.LINE_TREE_BYTES // n
+        return f"lines of {n:,} B ({count:,} {'line and hit' if count == 1 else 'lines and hits'})"
     return f"{n:,} {kind}"
 
 
@@ -83,7 +84,7 @@ def _growth(kind, unit, points, costs):
 
 def table(bench):
     runs = min(5, bench.opts.runs)
-    lines = [f"How the cost grows (median of {runs} runs, warm cache, all cores, `*.c` "
+    lines = [f"How the cost grows (median of {runs} run{'s' if runs > 1 else ''}, warm cache, all cores, `*.c` "
              f"`{corpus.SCALING_KEYWORD}`). Files: small files without the keyword, 100 to a "
              f"folder; marginal = time difference / file difference. Hits: {corpus.HIT_TREE_FILES} "
              f"files of {corpus.HIT_TREE_LINES:,} lines, the same bytes at every point, the hits "
