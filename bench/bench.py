@@ -24,6 +24,7 @@ import hitcheck  # noqa: E402
 import machine  # noqa: E402
 import scaling  # noqa: E402
 from machine import Placement  # noqa: E402
+from targets import Targets  # noqa: E402
 
 
 @dataclass(frozen=True)
@@ -102,6 +103,7 @@ class Bench:
         self.env["QT_QPA_PLATFORM"] = "offscreen"
         self.has_window = opts.window and self._window_available()
         self.report = []
+        self.targets = Targets()
         self.part = []
 
     # ---- commands -------------------------------------------------------------------------
@@ -301,6 +303,10 @@ class Bench:
                          + " | ".join(r(med.get(a), med.get(b)) for _, a, b in ratios) + " |")
         lines += ["", "KTR hits: occurrences reported by the engine; rg matches: rg -a "
                   "--count-matches over the same files (see --check)."]
+        for name, a, b in ratios[:2]:
+            self.targets.ratios(f"{title}, {placement.text}: {name.replace('/', ' / ')}, each query", 1.0,
+                                [(q.keyword, med[a] / med[b] if a in med and b in med else None)
+                                 for q, med, _ in rows])
         if placement.cores:
             lines.append(f"Every program runs under taskset; ktr_bench sizes its look-ahead pool by "
                          f"QThread::idealThreadCount, which counts the cores of the affinity mask "
@@ -332,7 +338,11 @@ class Bench:
         lines = [f"Peak memory (RSS, /usr/bin/time -v, median of 3) for {q.label}:", "",
                  "| program | peak RSS MB |", "|---|---:|"]
         for label, args in commands:
-            lines.append(f"| {label} | {statistics.median(self.peak_rss(args) for _ in range(3)):.0f} |")
+            mb = statistics.median(self.peak_rss(args) for _ in range(3))
+            lines.append(f"| {label} | {mb:.0f} |")
+            if label.startswith("KTR window"):
+                self.targets.add("`int` peak RSS of the window, rows held, ≤ 300 MB", f"{mb:.0f} MB",
+                                 mb <= 300)
         self.emit(lines)
 
     def peak_rss(self, args):
@@ -351,6 +361,7 @@ class Bench:
         lines = ["Longest event-loop wait during a window search (maxgap_ms, 5 runs, warm cache, "
                  "all cores):", "",
                  "| query | hits | median ms | max ms |", "|---|---:|---:|---:|"]
+        medians, worst = [], []
         for q in self.selected_queries():
             gaps, hits = [], None
             for _ in range(5):
@@ -358,6 +369,11 @@ class Bench:
                 gaps.append(st.get("maxgap_ms", float("nan")))
                 hits = st.get("hits")
             lines.append(f"| {q.cell} | {hits} | {statistics.median(gaps):.1f} | {max(gaps):.1f} |")
+            medians.append(statistics.median(gaps))
+            worst.append(max(gaps))
+        self.targets.add("`maxgap_ms` ≤ 50, each query (5 runs)",
+                         f"{min(medians):.1f} to {max(medians):.1f} median, {max(worst):.1f} at most",
+                         max(worst) <= 50)
         self.emit(lines)
 
     def bigfile(self):
@@ -381,13 +397,20 @@ class Bench:
                  f"(`{' '.join(one_core.wrap([]))}`), median of {self.opts.runs} runs; "
                  f"KTR engine peak RSS {rss:.0f} MB:", "",
                  "| program | median s | KTR engine / it | KTR window / it |", "|---|---:|---:|---:|"]
+        names = {"ktr": "KTR engine", "ktr-window": "KTR window", "rg-j1": "`rg -j1 -n -F`",
+                 "cat": "`cat FILE >/dev/null`"}
         for label, _ in commands:
             if label.startswith("ktr"):
-                lines.append(f"| {label} | {med[label]:.3f} | | |")
+                lines.append(f"| {names[label]} | {med[label]:.3f} | | |")
                 continue
             w = med.get("ktr-window")
-            lines.append(f"| {label} | {med[label]:.3f} | {med['ktr'] / med[label]:.2f} | "
+            lines.append(f"| {names[label]} | {med[label]:.3f} | {med['ktr'] / med[label]:.2f} | "
                          f"{'-' if w is None else f'{w / med[label]:.2f}'} |")
+        for label in ("ktr", "ktr-window"):
+            if label in med:
+                rg, cat = med[label] / med["rg-j1"], med[label] / med["cat"]
+                self.targets.add(f"1 GiB file, one core, {names[label]}: ≤ 1.0× `rg -j1`, ≤ 2× `cat`",
+                                 f"{rg:.2f}× and {cat:.2f}×", rg <= 1.0 and cat <= 2.0)
         self.emit(lines)
 
     def smalltree(self):
@@ -410,10 +433,17 @@ class Bench:
                  "| engine/rg | window/rg |", "|---:|---:|---:|---:|---:|---:|---:|",
                  f"| {e:.4f} | {opt(w and f'{w:.4f}')} | {rg:.4f} | {opt(w and f'{w / e:.2f}')} "
                  f"| {opt(w and f'{(w - e) * 1000:.1f}')} | {e / rg:.2f} | {opt(w and f'{w / rg:.2f}')} |"]
+        if w is not None:
+            self.targets.add(f"{corpus.SMALL_TREE_FILES}-file tree: window / engine",
+                             f"{w / e:.2f} ({(w - e) * 1000:.1f} ms more)", None)
         self.emit(lines)
 
     def scaling(self):
-        self.emit(scaling.table(self))
+        lines, grown = scaling.table(self)
+        self.targets.add("cost per file, per hit and per byte of line flat (no step's more than "
+                         f"{scaling.GROWTH_LIMIT:g}× the previous one's)",
+                         "; ".join(grown) if grown else "flat", not grown)
+        self.emit(lines)
 
     def check(self):
         lines = ["Hit counts: KTR occurrences against ripgrep matches (rg --count-matches, with "
@@ -440,7 +470,10 @@ class Bench:
         minutes = (time.monotonic() - started) / 60
         head = machine.header(load_before, machine.load_average())
         head += [f"parts: {', '.join(names)}; run time {minutes:.1f} min", ""]
-        text = "\n".join(head + self.report)
+        targets = "\n".join(self.targets.lines())
+        if targets:
+            print(targets + "\n", flush=True)
+        text = "\n".join(head + self.report + [targets])
         for name in (["ALL", "latest"] if self.opts.all else ["latest"]):
             (self.out / f"{name}.md").write_text(text)
         print(f"bench: {minutes:.1f} min; report saved in {self.out / 'latest.md'}", file=sys.stderr)

@@ -83,6 +83,7 @@ def _growth(kind, unit, points, costs):
 
 
 def table(bench):
+    """The table's lines, and the steps whose cost per unit grew faster than linearly."""
     runs = min(5, bench.opts.runs)
     lines = [f"How the cost grows (median of {runs} run{'s' if runs > 1 else ''}, warm cache, all cores, `*.c` "
              f"`{corpus.SCALING_KEYWORD}`). Files: small files without the keyword, 100 to a "
@@ -117,4 +118,4 @@ def table(bench):
     else:
         lines.append(f"No step's cost per unit is more than {GROWTH_LIMIT:g}× the previous "
                      f"step's (steps adding less than {NOISE_SECONDS} s are noise and not judged).")
-    return lines
+    return lines, grown
