@@ -55,6 +55,11 @@ class Query:
         return f"{self.wildcard} {self.keyword} ({case}{mode})"
 
     @property
+    def short(self):
+        """The keyword, or the query's key where the keyword alone does not tell it apart."""
+        return self.keyword if not self.mode and not self.globs else self.key
+
+    @property
     def cell(self):
         """The label in a Markdown table cell, where a '|' would end the cell."""
         return self.label.replace("|", "\\|")
@@ -305,7 +310,7 @@ class Bench:
                   "--count-matches over the same files (see --check)."]
         for name, a, b in ratios[:2]:
             self.targets.ratios(f"{title}, {placement.text}: {name.replace('/', ' / ')}, each query", 1.0,
-                                [(q.keyword, med[a] / med[b] if a in med and b in med else None)
+                                [(q.short, med[a] / med[b] if a in med and b in med else None)
                                  for q, med, _ in rows])
         if placement.cores:
             lines.append(f"Every program runs under taskset; ktr_bench sizes its look-ahead pool by "
