@@ -11,6 +11,7 @@
 #include "PendingMessages.h"
 #include "TextHitSource.h"
 
+#include <QMetaMethod>
 #include <QPointer>
 
 #include <algorithm>
@@ -286,6 +287,9 @@ bool ClassKTR::raiseProcessing(const QPointer<ClassKTR> &self)
         if (!self)
             return false;
     }
+    static const QMetaMethod signal = QMetaMethod::fromSignal(&ClassKTR::Processing);
+    if (isSignalConnected(signal))
+        ++m_outsideHandlerRuns;
     emit Processing();
     return !self.isNull();
 }
@@ -298,6 +302,9 @@ bool ClassKTR::raiseListProcess(const QPointer<ClassKTR> &self, int selY, int se
         if (!self)
             return false;
     }
+    static const QMetaMethod signal = QMetaMethod::fromSignal(&ClassKTR::ListProcess);
+    if (isSignalConnected(signal))
+        ++m_outsideHandlerRuns;
     emit ListProcess(selY, selX, position, line, path, cancel);
     return !self.isNull();
 }

@@ -118,6 +118,8 @@ private:
     qint64 m_abandonedLines = 0; // of the last Run's files
     CFile *CF_D = nullptr;
     EngineEvents *m_direct = nullptr;
+    // Events the signals took to receivers other than the direct one: code that may write files.
+    quint64 m_outsideHandlerRuns = 0;
     bool m_LookAhead = true;
     SearchKey m_key;
     // Counts the settings' changes, so a replay sees cheaply whether they still hold.

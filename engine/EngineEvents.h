@@ -6,6 +6,8 @@
 // reach their other receivers. Qt's dispatch of a signal with six arguments costs about as
 // much as the search window's whole handling of an occurrence, and a search may report
 // millions; the window, the one receiver every search has, takes them this way.
+// A direct receiver writes no file: the look-ahead then knows that a file read ahead can only
+// have been changed by this process where other code ran (the event loop, other receivers).
 class EngineEvents
 {
 public:

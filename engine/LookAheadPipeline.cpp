@@ -383,6 +383,11 @@ bool LookAheadPipeline::idleNow()
     return !m_idle || m_idle();
 }
 
+bool LookAheadPipeline::folderQuiet(int watch)
+{
+    return m_watch.quiet(watch, m_handlersRan ? m_handlersRan() : ++m_quietChecks);
+}
+
 bool LookAheadPipeline::stopDue()
 {
     if (!stopRequested()) {
@@ -445,7 +450,7 @@ Wait LookAheadPipeline::waitListed(LookAheadJob &job)
 std::shared_ptr<LookAheadJob> LookAheadPipeline::listedAtTurn(const std::shared_ptr<LookAheadJob> &job)
 {
     // The replay's own listing was made at the turn; a worker's may be older than a change.
-    if (job->listedBy < 0 || m_watch.quiet(job->watch)
+    if (job->listedBy < 0 || folderQuiet(job->watch)
         || job->identity.stillHolds(LookAheadIdentity::of(job->path, false)))
         return job;
     releaseTree(*job);
@@ -503,7 +508,7 @@ Wait LookAheadPipeline::scanAtTurn(std::shared_ptr<LookAheadJob> &job)
     }
     // Nothing happened in its folder since it was watched (before the file was read): the
     // file is as it was read, without a look at it.
-    if (job->identity.plainFile() && m_watch.quiet(job->watch))
+    if (job->identity.plainFile() && folderQuiet(job->watch))
         return Wait::Ready;
     if (job->identity.stillHolds(LookAheadIdentity::of(job->path, true)))
         return Wait::Ready;

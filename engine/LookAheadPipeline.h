@@ -42,6 +42,9 @@ public:
     // Called every few milliseconds while the replay waits or works on a long file itself;
     // false gives up (the replay's caller is gone).
     void setIdle(std::function<bool()> idle) { m_idle = std::move(idle); }
+    // Counts the runs of code that may have written files (LookAheadWatch::quiet); without it
+    // every turn check reads the watch queue.
+    void setHandlersRan(std::function<quint64()> handlersRan) { m_handlersRan = std::move(handlersRan); }
     // true once the search is to stop; read while the replay waits or works.
     void setStopRequested(std::function<bool()> stopRequested) { m_stopRequested = std::move(stopRequested); }
 
@@ -143,6 +146,7 @@ private:
     Wait waitFor(LookAheadJob &job, std::unique_lock<std::mutex> &lock, std::chrono::microseconds at_most,
                  bool grace);
     bool idleNow();
+    bool folderQuiet(int watch);
     bool stopRequested() const { return m_stopRequested && m_stopRequested(); }
     // The stop requested, and StopGrace passed since the replay first saw it.
     bool stopDue();
@@ -152,6 +156,8 @@ private:
     const SearchKey m_key;
     std::shared_ptr<LookAheadJob> m_root;
     std::function<bool()> m_idle;
+    std::function<quint64()> m_handlersRan;
+    quint64 m_quietChecks = 0; // stands in for handlersRan without it: every check reads the queue
     std::function<bool()> m_stopRequested;
     std::chrono::steady_clock::time_point m_stopSeen{}; // the replay's: when this look first saw the stop
 

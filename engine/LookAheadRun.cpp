@@ -119,6 +119,10 @@ int LookAheadRun::run()
         PendingMessages::run();
         return !m_alive.isNull();
     });
+    // The window's own handlers write no file: only the event loop and other receivers may.
+    m_pipeline->setHandlersRan([this] {
+        return m_alive ? quint64(PendingMessages::runs()) + m_engine.m_outsideHandlerRuns : ++m_handlersRanAfterEnd;
+    });
     m_pipeline->setStopRequested([this] { return m_alive && m_engine.Cancel(); });
     Replay replay(*this);
     return runWalk(replay);

@@ -32,6 +32,7 @@ private:
     ClassKTR &m_engine;
     QPointer<ClassKTR> m_alive;
     quint64 m_aheadSettings = 0;
+    quint64 m_handlersRanAfterEnd = 0; // stands in once the engine is gone
     std::unique_ptr<LookAheadPipeline> m_pipeline;
     JobHitSource::ReadAgain m_readAgain;
 };

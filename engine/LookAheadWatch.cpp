@@ -43,11 +43,15 @@ int LookAheadWatch::watch(const QString &folder, bool followLink)
 #endif
 }
 
-bool LookAheadWatch::quiet(int token)
+bool LookAheadWatch::quiet(int token, quint64 handlersRan)
 {
     if (token < 0 || m_overflowed || m_changed.find(token) != m_changed.end())
         return false; // known already, without a look at the queue
-    drain();
+    if (!m_drained || handlersRan != m_drainedAt) {
+        drain();
+        m_drained = true;
+        m_drainedAt = handlersRan;
+    }
     return !m_overflowed && m_changed.find(token) == m_changed.end();
 }
 

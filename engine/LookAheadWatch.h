@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QtGlobal>
 
 #include <atomic>
 #include <mutex>
@@ -29,7 +30,12 @@ public:
     int watch(const QString &folder, bool followLink);
     // The replay: true when no change at all has come from the folder since it was watched.
     // Changes a handler made show here as soon as it returns: the system queues them at once.
-    bool quiet(int token);
+    // handlersRan counts the runs of code that may have written files (handlers other than the
+    // window's own, the event loop): while it stands, the queue read at its last value still
+    // tells of every change this process made, and other programs' changes, made at no point
+    // this process could be ordered with, are seen at its next step (a slice of the event
+    // loop, some milliseconds, later).
+    bool quiet(int token, quint64 handlersRan);
     // The replay is done with the folder. The watch is removed later, by removeLeft: removing
     // one takes the group's lock that every watch being added takes too, and costs the replay
     // more than its whole turn check of a file.
@@ -45,6 +51,8 @@ private:
 
     int m_fd = -1;
     bool m_overflowed = false;
+    bool m_drained = false;
+    quint64 m_drainedAt = 0; // handlersRan at the last read of the queue
     std::unordered_set<int> m_changed; // the replay's: tokens of folders that saw a change
     std::vector<int> m_leaving;        // the replay's: left, not yet handed over
     std::mutex m_leftMutex;

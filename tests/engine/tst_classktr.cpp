@@ -9,6 +9,7 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QThread>
 #include <QTimer>
 
 #ifdef Q_OS_WIN
@@ -92,6 +93,28 @@ void prepare(ClassKTR &engine, const QString &root, const QString &wildCard, con
     engine.setKeyWord(keyWord);
     engine.setCompare(compare);
 }
+
+// Takes the engine's events as the window does, and writes them down as "D P" and
+// "D L line column name"; may destroy the engine at its second occurrence.
+struct DirectRecorder : EngineEvents
+{
+    QStringList *log = nullptr;
+    ClassKTR *deleteAtSecondHit = nullptr;
+    std::function<void()> atFirstHit;
+    int hits = 0;
+    void engineListProcess(int y, int x, int, const QString &, const QString &path, bool &) override
+    {
+        *log << QStringLiteral("D L %1 %2 %3").arg(y).arg(x).arg(QFileInfo(path).fileName());
+        if (path.isEmpty())
+            return;
+        ++hits;
+        if (hits == 1 && atFirstHit)
+            atFirstHit();
+        if (hits == 2 && deleteAtSecondHit)
+            delete std::exchange(deleteAtSecondHit, nullptr);
+    }
+    void engineProcessing() override { *log << QStringLiteral("D P"); }
+};
 
 const QString endEvent0 = QStringLiteral("L 0 0 0 ||  0");
 const QString endEvent1 = QStringLiteral("L 0 0 0 ||  1");
@@ -417,24 +440,11 @@ private slots:
         QTemporaryDir dir;
         writeFile(dir.path() + "/a.txt", "kw kw");
         writeFile(dir.path() + "/b.txt", "kw");
-        struct Direct : EngineEvents
-        {
-            QStringList *log = nullptr;
-            ClassKTR *deleteAtSecondHit = nullptr;
-            int hits = 0;
-            void engineListProcess(int y, int x, int, const QString &, const QString &path, bool &) override
-            {
-                *log << QStringLiteral("D L %1 %2 %3").arg(y).arg(x).arg(QFileInfo(path).fileName());
-                if (!path.isEmpty() && ++hits == 2 && deleteAtSecondHit)
-                    delete std::exchange(deleteAtSecondHit, nullptr);
-            }
-            void engineProcessing() override { *log << QStringLiteral("D P"); }
-        };
         for (const bool destroy : {false, true}) {
             QStringList log;
             auto *engine = new ClassKTR;
             prepare(*engine, dir.path(), "*.txt", "kw", 0, lookAhead);
-            Direct direct;
+            DirectRecorder direct;
             direct.log = &log;
             direct.deleteAtSecondHit = destroy ? engine : nullptr;
             engine->setDirectReceiver(&direct);
@@ -584,6 +594,37 @@ private slots:
         QVERIFY(sequential.contains("L 0 3 3 |x kw| w/n.txt 0"));
         QVERIFY(sequential.contains("L 0 1 1 |kw| sub/deeper/k.txt 0"));
         QCOMPARE(events(true), sequential);
+    }
+
+    // With only the window's kind of receiver, a file read ahead and changed by code the event
+    // loop ran (a viewer's save, say) before its turn is reported as it is at its turn.
+    void changedByPendingMessage_data()
+    {
+        QTest::addColumn<bool>("lookAhead");
+        addModes("posted change", [](QTestData &) {});
+    }
+    void changedByPendingMessage()
+    {
+        QFETCH(bool, lookAhead);
+        QTemporaryDir dir;
+        writeFile(dir.path() + "/a.txt", "kw");
+        writeFile(dir.path() + "/b.txt", "kw");
+        QTest::qWait(50); // older than a tick of the file times' clock
+        ClassKTR engine;
+        prepare(engine, dir.path(), "*.txt", "kw", 0, lookAhead);
+        QStringList log;
+        DirectRecorder direct;
+        direct.log = &log;
+        direct.atFirstHit = [&] {
+            QTimer::singleShot(0, [&] {
+                QThread::msleep(100); // the workers read b.txt meanwhile
+                writeFile(dir.path() + "/b.txt", "x kw kw");
+            });
+        };
+        engine.setDirectReceiver(&direct);
+        QCOMPARE(engine.Run(), 0);
+        QVERIFY2(log.contains("D L 0 3 b.txt") && log.contains("D L 0 6 b.txt"), qPrintable(log.join(", ")));
+        QVERIFY(!log.contains("D L 0 1 b.txt"));
     }
 
 #ifdef Q_OS_WIN
