@@ -6,6 +6,8 @@
 #include "FileReading.h"
 #include "FormatProbe.h"
 
+#include <QThread>
+
 #include <cstring>
 #include <new>
 #include <system_error>
@@ -275,8 +277,11 @@ void FileScanner::startSpeculation()
     m_searchFrom = m_textStart;
     m_speculating = true;
     m_phase = Phase::SearchBytes;
-    // Reading ahead costs a thread and two more buffers: worth it for a file of many chunks.
-    if (m_atEnd || m_fileSize - (m_windowStart + m_windowSize) < ReadAheadChunks * chunkSize)
+    // Reading ahead costs a thread and two more buffers: worth it for a file of many chunks,
+    // and only with a second processor to run it (on one, the two threads take turns, and
+    // handing each chunk over costs more than the reads in one thread).
+    if (m_atEnd || m_fileSize - (m_windowStart + m_windowSize) < ReadAheadChunks * chunkSize
+        || QThread::idealThreadCount() < 2)
         return;
     try {
         m_reader = std::make_unique<ChunkReader>(m_file, m_windowStart + m_windowSize, m_fileSize, m_keep,
