@@ -65,6 +65,9 @@ public:
     {
         QString name;
         int kind = Other;
+        // The listing knows the entry is no link (POSIX: its type is a regular file's); false
+        // when that is not known.
+        bool knownNoLink = false;
     };
     static bool ListFolder(const QString &folder, std::vector<Entry> &entries, bool followLink = false);
     // The path of an entry named name in folder, as the walk reports it.

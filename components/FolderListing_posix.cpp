@@ -68,6 +68,7 @@ struct RawNames
         size_t offset;
         size_t length;
         int kind;
+        bool noLink;
     };
     std::vector<Name> names;
 
@@ -76,7 +77,7 @@ struct RawNames
         if (name[0] == '.' && (name[1] == 0 || (name[1] == '.' && name[2] == 0)))
             return;
         const size_t length = std::strlen(name);
-        names.push_back({bytes.size(), length, kindOf(dirFd, type, name)});
+        names.push_back({bytes.size(), length, kindOf(dirFd, type, name), type == DT_REG});
         bytes.append(name, length + 1);
     }
 };
@@ -141,7 +142,7 @@ bool listSorted(int fd, std::vector<CFile::Entry> &children)
     children.reserve(raw.names.size());
     for (const RawNames::Name &name : raw.names)
         children.push_back({NativePath::fromNative(QByteArrayView(base + name.offset, qsizetype(name.length))),
-                            name.kind});
+                            name.kind, name.noLink});
     return true;
 }
 

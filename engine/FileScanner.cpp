@@ -107,6 +107,8 @@ bool FileScanner::open()
         fail();
         return false;
     }
+    if (m_opened)
+        m_opened(m_file);
     // A window hands on what an occurrence near its end needs: the bytes of the match and of
     // its line text after it, and before it those of a line text that begins LineText::Lead
     // units before the occurrence (LineWindow).

@@ -10,6 +10,7 @@
 
 #include <QString>
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -38,6 +39,9 @@ public:
     // occurrences) and appends the occurrences found to hits. false when the file is done.
     // A step is short whatever the file, so a caller can stop between two steps.
     bool step(HitBatch &hits);
+    // Called once the file is open and before anything is read from it (not when it cannot be
+    // opened): whoever needs to know what the file was then can ask the handle, not the path.
+    void setOpened(std::function<void(FileReading::Handle)> opened) { m_opened = std::move(opened); }
     // false when the file could not be opened or read; no occurrences then.
     bool readOk() const { return m_readOk; }
     // True when the file was decoded in the encoding choice's fallback, which could not tell
@@ -89,6 +93,7 @@ private:
     qint64 m_abandonedLines = 0;
     qint64 m_abandonedPending = 0; // of the occurrences held back (m_pending)
     FileReading::Handle m_file = FileReading::NoFile;
+    std::function<void(FileReading::Handle)> m_opened;
     qint64 m_fileSize = 0; // as the file system gave it when opened
 
     BufferPool::Buffer m_buffer;

@@ -100,29 +100,16 @@ LookAheadIdentity LookAheadIdentity::of(const QString &path, bool followLinks)
 #ifdef Q_OS_WIN
     HANDLE entry = openEntry(path, false);
     BY_HANDLE_FILE_INFORMATION info;
-    bool found = entry != INVALID_HANDLE_VALUE && ::GetFileInformationByHandle(entry, &info);
-    if (followLinks && found && (info.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT)) {
+    if (followLinks && entry != INVALID_HANDLE_VALUE && ::GetFileInformationByHandle(entry, &info)
+        && (info.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT)) {
         id.m_viaLink = true;
         ::CloseHandle(entry);
         entry = openEntry(path, true);
-        found = entry != INVALID_HANDLE_VALUE && ::GetFileInformationByHandle(entry, &info);
     }
-    FILE_BASIC_INFO times;
-    // The change time moves with the attributes and names too, as a status change time does.
-    if (found && !::GetFileInformationByHandleEx(entry, FileBasicInfo, &times, sizeof times))
-        times.ChangeTime.QuadPart = 0;
-    if (entry != INVALID_HANDLE_VALUE)
+    if (entry != INVALID_HANDLE_VALUE) {
+        id.takeFrom(entry);
         ::CloseHandle(entry);
-    if (!found)
-        return id;
-    id.m_exists = true;
-    id.m_links = info.nNumberOfLinks;
-    id.m_device = info.dwVolumeSerialNumber;
-    id.m_inode = (quint64(info.nFileIndexHigh) << 32) | info.nFileIndexLow;
-    id.m_mode = quint32(info.dwFileAttributes);
-    id.m_size = qint64((quint64(info.nFileSizeHigh) << 32) | info.nFileSizeLow);
-    id.m_modifiedNs = nanoseconds(info.ftLastWriteTime);
-    id.m_changedNs = times.ChangeTime.QuadPart ? nanoseconds(quint64(times.ChangeTime.QuadPart)) : 0;
+    }
 #else
     const QByteArray native = NativePath::toNative(path);
     struct stat st;
@@ -131,19 +118,59 @@ LookAheadIdentity LookAheadIdentity::of(const QString &path, bool followLinks)
         id.m_viaLink = true; // a link, or a path too long for lstat
         found = NativePath::stat(native, st) == 0;
     }
-    if (!found)
-        return id; // gone (or, not followed, too deep to name: then it is taken as it was)
-    id.m_exists = true;
-    id.m_links = quint64(st.st_nlink);
-    id.m_device = quint64(st.st_dev);
-    id.m_inode = quint64(st.st_ino);
-    id.m_mode = quint32(st.st_mode);
-    id.m_size = qint64(st.st_size);
-    id.m_modifiedNs = nanoseconds(st.st_mtim);
-    id.m_changedNs = nanoseconds(st.st_ctim);
+    if (found)
+        id.takeFrom(st); // else gone (or, not followed, too deep to name: then taken as it was)
 #endif
     return id;
 }
+
+LookAheadIdentity LookAheadIdentity::ofOpened(RegularFile::Handle file)
+{
+    LookAheadIdentity id;
+    id.m_takenNs = realTimeNs();
+#ifdef Q_OS_WIN
+    id.takeFrom(file);
+#else
+    struct stat st;
+    if (::fstat(file, &st) == 0)
+        id.takeFrom(st);
+#endif
+    return id;
+}
+
+#ifdef Q_OS_WIN
+bool LookAheadIdentity::takeFrom(void *handle)
+{
+    BY_HANDLE_FILE_INFORMATION info;
+    if (!::GetFileInformationByHandle(handle, &info))
+        return false;
+    FILE_BASIC_INFO times;
+    // The change time moves with the attributes and names too, as a status change time does.
+    if (!::GetFileInformationByHandleEx(handle, FileBasicInfo, &times, sizeof times))
+        times.ChangeTime.QuadPart = 0;
+    m_exists = true;
+    m_links = info.nNumberOfLinks;
+    m_device = info.dwVolumeSerialNumber;
+    m_inode = (quint64(info.nFileIndexHigh) << 32) | info.nFileIndexLow;
+    m_mode = quint32(info.dwFileAttributes);
+    m_size = qint64((quint64(info.nFileSizeHigh) << 32) | info.nFileSizeLow);
+    m_modifiedNs = nanoseconds(info.ftLastWriteTime);
+    m_changedNs = times.ChangeTime.QuadPart ? nanoseconds(quint64(times.ChangeTime.QuadPart)) : 0;
+    return true;
+}
+#else
+void LookAheadIdentity::takeFrom(const struct stat &st)
+{
+    m_exists = true;
+    m_links = quint64(st.st_nlink);
+    m_device = quint64(st.st_dev);
+    m_inode = quint64(st.st_ino);
+    m_mode = quint32(st.st_mode);
+    m_size = qint64(st.st_size);
+    m_modifiedNs = nanoseconds(st.st_mtim);
+    m_changedNs = nanoseconds(st.st_ctim);
+}
+#endif
 
 bool LookAheadIdentity::plainFile() const
 {

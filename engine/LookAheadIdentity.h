@@ -1,5 +1,11 @@
 #pragma once
 
+#ifndef Q_OS_WIN
+struct stat;
+#endif
+
+#include "RegularFile.h"
+
 #include <QString>
 #include <QtGlobal>
 
@@ -12,6 +18,8 @@ public:
     LookAheadIdentity() = default;
     // followLinks: a file is read through a link to it; a folder is never entered through one.
     static LookAheadIdentity of(const QString &path, bool followLinks);
+    // The file open at file, as of() gives it for its path when that is no link.
+    static LookAheadIdentity ofOpened(RegularFile::Handle file);
 
     // true when now shows the entry as it was when this was taken, and this was taken late
     // enough after the entry's last change for any later change to show in its times.
@@ -21,6 +29,13 @@ public:
     bool plainFile() const;
 
 private:
+    // Fills in the entry's fields (m_takenNs is the caller's) from what the system tells.
+#ifdef Q_OS_WIN
+    bool takeFrom(void *handle); // an open HANDLE; false when it cannot be asked
+#else
+    void takeFrom(const struct stat &st);
+#endif
+
     bool m_exists = false;
     quint64 m_device = 0;
     quint64 m_inode = 0;

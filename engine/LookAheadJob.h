@@ -52,6 +52,7 @@ struct LookAheadJob
     bool deposited = false;              // occurrences were handed over before the scan ended
     int listedBy = -1;                   // the worker whose allocations the listing holds, -1: the replay
     int watch = -1;                      // the watch of the folder (a listing's own, a scan's folder's)
+    bool listedNoLink = false;           // a scan's file, listed as no link (CFile::Entry::knownNoLink)
     // The entry as it was when first read; published by identityKnown (a listing's by Done).
     LookAheadIdentity identity;
     std::atomic<bool> identityKnown = false;

@@ -239,6 +239,7 @@ void LookAheadPipeline::list(LookAheadJob &job, int worker)
                     entry.kind == CFile::Folder ? LookAheadJob::Kind::List : LookAheadJob::Kind::Scan,
                     CFile::EntryPath(job.path, child.name), std::move(key));
                 child.job->watch = job.watch;
+                child.job->listedNoLink = entry.knownNoLink;
                 (entry.kind == CFile::Folder ? folders : files->jobs).push_back(child.job);
             }
         }
@@ -281,15 +282,20 @@ void LookAheadPipeline::rechargeScan(LookAheadJob &job, const HitBatch &found)
 void LookAheadPipeline::scan(LookAheadJob &job, const SearchKey &key)
 {
     if (!job.scanner) {
-        // Taken before the first read: a change after it shows at the file's turn.
-        job.identity = LookAheadIdentity::of(job.path, true);
-        job.identityKnown.store(true);
-        notifyIfAwaited(job);
         job.scanner = std::make_unique<FileScanner>(job.path, key);
+        // Taken before the first read: a change after it shows at the file's turn. A file
+        // listed as no link is asked through its handle once open, one look up its path fewer.
+        if (job.listedNoLink)
+            job.scanner->setOpened([this, &job](FileReading::Handle file) { noteIdentity(job, LookAheadIdentity::ofOpened(file)); });
+        else
+            noteIdentity(job, LookAheadIdentity::of(job.path, true));
     }
     HitBatch found;
     for (;;) {
         const bool more = job.scanner->step(found);
+        // Not opened: nothing is known of it, so it is looked at again at its turn.
+        if (!job.identityKnown.load())
+            noteIdentity(job, LookAheadIdentity());
         if (job.released || m_stopFlag) {
             job.scanner.reset(); // the replay is done with it, or the search is over
             return;
@@ -352,6 +358,13 @@ void LookAheadPipeline::publishDone(LookAheadJob &job, bool ahead)
             m_budget.countAhead(job, true);
         job.state.store(State::Done);
     }
+    notifyIfAwaited(job);
+}
+
+void LookAheadPipeline::noteIdentity(LookAheadJob &job, const LookAheadIdentity &identity)
+{
+    job.identity = identity;
+    job.identityKnown.store(true);
     notifyIfAwaited(job);
 }
 

@@ -147,6 +147,8 @@ private:
                  bool grace);
     bool idleNow();
     bool folderQuiet(int watch);
+    // Publishes what a scan's file was when its scan began.
+    void noteIdentity(LookAheadJob &job, const LookAheadIdentity &identity);
     bool stopRequested() const { return m_stopRequested && m_stopRequested(); }
     // The stop requested, and StopGrace passed since the replay first saw it.
     bool stopDue();
