@@ -596,16 +596,20 @@ private slots:
         QCOMPARE(events(true), sequential);
     }
 
-    // With only the window's kind of receiver, a file read ahead and changed by code the event
-    // loop ran (a viewer's save, say) before its turn is reported as it is at its turn.
-    void changedByPendingMessage_data()
+    // A file read ahead and changed before its turn by code other than the window's kind of
+    // receiver (the event loop: a viewer's save, say; or a receiver of the signals) is reported
+    // as it is at its turn. The event loop runs rarely here, so that nothing else tells.
+    void changedByOutsideCode_data()
     {
         QTest::addColumn<bool>("lookAhead");
-        addModes("posted change", [](QTestData &) {});
+        QTest::addColumn<bool>("byReceiver");
+        addModes("event loop", [](QTestData &row) { row << false; });
+        addModes("receiver", [](QTestData &row) { row << true; });
     }
-    void changedByPendingMessage()
+    void changedByOutsideCode()
     {
         QFETCH(bool, lookAhead);
+        QFETCH(bool, byReceiver);
         QTemporaryDir dir;
         writeFile(dir.path() + "/a.txt", "kw");
         writeFile(dir.path() + "/b.txt", "kw");
@@ -615,13 +619,22 @@ private slots:
         QStringList log;
         DirectRecorder direct;
         direct.log = &log;
-        direct.atFirstHit = [&] {
-            QTimer::singleShot(0, [&] {
-                QThread::msleep(100); // the workers read b.txt meanwhile
-                writeFile(dir.path() + "/b.txt", "x kw kw");
-            });
+        const auto change = [&] {
+            QThread::msleep(100); // the workers read b.txt meanwhile
+            writeFile(dir.path() + "/b.txt", "x kw kw");
         };
+        bool changed = false;
+        if (byReceiver) {
+            connect(&engine, &ClassKTR::ListProcess, this, [&](int, int, int, const QString &, const QString &, bool &) {
+                if (!std::exchange(changed, true))
+                    change();
+            });
+        } else {
+            direct.atFirstHit = [&] { QTimer::singleShot(0, change); };
+        }
         engine.setDirectReceiver(&direct);
+        PendingMessages::setSliceMs(byReceiver ? 60000 : 0);
+        const auto sliceBack = qScopeGuard([] { PendingMessages::setSliceMs(0); });
         QCOMPARE(engine.Run(), 0);
         QVERIFY2(log.contains("D L 0 3 b.txt") && log.contains("D L 0 6 b.txt"), qPrintable(log.join(", ")));
         QVERIFY(!log.contains("D L 0 1 b.txt"));
