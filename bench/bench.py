@@ -183,16 +183,19 @@ class Bench:
 
     @staticmethod
     def rounds(runs):
-        """How the runs are split into rounds: from 9 runs on, three rounds, so that a change of
-        load during a comparison falls on every program alike, not on the one measured then."""
+        """How the runs are split into rounds: from 9 runs on, a round per run, so that a change
+        of load during a comparison falls on every program alike, not on the one measured then
+        (on a shared virtual machine the load changes within seconds)."""
         if runs < 9:
             return [runs]
-        return [runs // 3 + (1 if i < runs % 3 else 0) for i in range(3)]
+        return [1] * runs
 
     def rounds_text(self, runs=None):
         rounds = self.rounds(runs or self.opts.runs)
         if len(rounds) == 1:
             return "one round"
+        if all(count == 1 for count in rounds):
+            return "the programs run in turn, one run each, their order turned each round"
         return f"rounds of {'+'.join(map(str, rounds))} runs, the programs' order turned each round"
 
     def hyperfine(self, name, commands, runs=None, warmup=None, ignore_failure=False,
