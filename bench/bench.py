@@ -311,8 +311,10 @@ class Bench:
                          + " | ".join(r(med.get(a), med.get(b)) for _, a, b in ratios) + " |")
         lines += ["", "KTR hits: occurrences reported by the engine; rg matches: rg -a "
                   "--count-matches over the same files (see --check)."]
+        # Ahead of ripgrep where a user waits most (warm cache, every core), level with it elsewhere.
+        limit = 0.8 if title == "Main table" and not placement.cold and not placement.cores else 1.0
         for name, a, b in ratios[:2]:
-            self.targets.ratios(f"{title}, {placement.text}: {name.replace('/', ' / ')}, each query", 1.0,
+            self.targets.ratios(f"{title}, {placement.text}: {name.replace('/', ' / ')}, each query", limit,
                                 [(q.short, med[a] / med[b] if a in med and b in med else None)
                                  for q, med, _ in rows])
         if placement.cores:
@@ -349,8 +351,8 @@ class Bench:
             mb = statistics.median(self.peak_rss(args) for _ in range(3))
             lines.append(f"| {label} | {mb:.0f} |")
             if label.startswith("KTR window"):
-                self.targets.add("`int` peak RSS of the window, rows held, ≤ 300 MB", f"{mb:.0f} MB",
-                                 mb <= 300)
+                self.targets.add("`int` peak RSS of the window, rows held, ≤ 200 MB", f"{mb:.0f} MB",
+                                 mb <= 200)
         self.emit(lines)
 
     def peak_rss(self, args):
@@ -379,9 +381,9 @@ class Bench:
             lines.append(f"| {q.cell} | {hits} | {statistics.median(gaps):.1f} | {max(gaps):.1f} |")
             medians.append(statistics.median(gaps))
             worst.append(max(gaps))
-        self.targets.add("`maxgap_ms` ≤ 50, each query (5 runs)",
+        self.targets.add("`maxgap_ms` ≤ 30, each query (5 runs)",
                          f"{min(medians):.1f} to {max(medians):.1f} median, {max(worst):.1f} at most",
-                         max(worst) <= 50)
+                         max(worst) <= 30)
         self.emit(lines)
 
     def bigfile(self):
@@ -417,8 +419,8 @@ class Bench:
         for label in ("ktr", "ktr-window"):
             if label in med:
                 rg, cat = med[label] / med["rg-j1"], med[label] / med["cat"]
-                self.targets.add(f"1 GiB file, one core, {names[label]}: ≤ 1.0× `rg -j1`, ≤ 2× `cat`",
-                                 f"{rg:.2f}× and {cat:.2f}×", rg <= 1.0 and cat <= 2.0)
+                self.targets.add(f"1 GiB file, one core, {names[label]}: ≤ 0.9× `rg -j1`, ≤ 1.5× `cat`",
+                                 f"{rg:.2f}× and {cat:.2f}×", rg <= 0.9 and cat <= 1.5)
         self.emit(lines)
 
     def smalltree(self):
@@ -442,8 +444,8 @@ class Bench:
                  f"| {e:.4f} | {opt(w and f'{w:.4f}')} | {rg:.4f} | {opt(w and f'{w / e:.2f}')} "
                  f"| {opt(w and f'{(w - e) * 1000:.1f}')} | {e / rg:.2f} | {opt(w and f'{w / rg:.2f}')} |"]
         if w is not None:
-            self.targets.add(f"{corpus.SMALL_TREE_FILES}-file tree: window / engine",
-                             f"{w / e:.2f} ({(w - e) * 1000:.1f} ms more)", None)
+            self.targets.add(f"{corpus.SMALL_TREE_FILES}-file tree: window / engine ≤ 1.3",
+                             f"{w / e:.2f} ({(w - e) * 1000:.1f} ms more)", w / e <= 1.3)
         self.emit(lines)
 
     def scaling(self):
