@@ -99,16 +99,19 @@ LookAheadIdentity LookAheadIdentity::of(const QString &path, bool followLinks)
     id.m_takenNs = realTimeNs(); // before the look, so that a change after it shows
 #ifdef Q_OS_WIN
     HANDLE entry = openEntry(path, false);
-    BY_HANDLE_FILE_INFORMATION info;
-    if (followLinks && entry != INVALID_HANDLE_VALUE && ::GetFileInformationByHandle(entry, &info)
-        && (info.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT)) {
+    if (entry == INVALID_HANDLE_VALUE)
+        return id;
+    const bool taken = id.takeFrom(entry);
+    ::CloseHandle(entry);
+    if (followLinks && taken && (id.m_mode & FILE_ATTRIBUTE_REPARSE_POINT)) {
+        // What the link leads to, or nothing when it leads nowhere.
+        id.m_exists = false;
         id.m_viaLink = true;
-        ::CloseHandle(entry);
         entry = openEntry(path, true);
-    }
-    if (entry != INVALID_HANDLE_VALUE) {
-        id.takeFrom(entry);
-        ::CloseHandle(entry);
+        if (entry != INVALID_HANDLE_VALUE) {
+            id.takeFrom(entry);
+            ::CloseHandle(entry);
+        }
     }
 #else
     const QByteArray native = NativePath::toNative(path);

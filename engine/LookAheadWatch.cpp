@@ -47,9 +47,8 @@ bool LookAheadWatch::quiet(int token, quint64 handlersRan)
 {
     if (token < 0 || m_overflowed || m_changed.find(token) != m_changed.end())
         return false; // known already, without a look at the queue
-    if (!m_drained || handlersRan != m_drainedAt) {
+    if (m_drainedAt != handlersRan) {
         drain();
-        m_drained = true;
         m_drainedAt = handlersRan;
     }
     return !m_overflowed && m_changed.find(token) == m_changed.end();

@@ -5,6 +5,7 @@
 
 #include <atomic>
 #include <mutex>
+#include <optional>
 #include <unordered_set>
 #include <vector>
 
@@ -51,8 +52,7 @@ private:
 
     int m_fd = -1;
     bool m_overflowed = false;
-    bool m_drained = false;
-    quint64 m_drainedAt = 0; // handlersRan at the last read of the queue
+    std::optional<quint64> m_drainedAt; // handlersRan at the last read of the queue
     std::unordered_set<int> m_changed; // the replay's: tokens of folders that saw a change
     std::vector<int> m_leaving;        // the replay's: left, not yet handed over
     std::mutex m_leftMutex;
